@@ -1,0 +1,14 @@
+#include "platform/program_dir.h"
+
+#include <system_error>
+
+namespace vt {
+
+std::filesystem::path ProgramDirectory() {
+    std::error_code error;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return std::filesystem::current_path(error);
+    return exe.parent_path();
+}
+
+}  // namespace vt
