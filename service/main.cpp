@@ -15,14 +15,14 @@
 #include <thread>
 #include <vector>
 
-#include "service/engine_pool.h"
-#include "service/image_decode.h"
+#include "service/engine/engine_pool.h"
+#include "service/http/recognition_endpoint.h"
+#include "service/http/server.h"
+#include "service/image/image_decode.h"
 #include "service/options.h"
-#include "service/recognition_endpoint.h"
-#include "service/server.h"
 #include "service/service_log.h"
-#include "service/token_issuer.h"
-#include "service/token_key.h"
+#include "service/token/token_issuer.h"
+#include "service/token/token_key.h"
 
 namespace {
 

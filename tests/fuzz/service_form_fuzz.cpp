@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "codecs/base64.h"
-#include "service/base64_decode.h"
-#include "service/bmp_bitfields.h"
-#include "service/form.h"
-#include "service/image_headers.h"
+#include "service/http/base64_decode.h"
+#include "service/http/form.h"
+#include "service/image/bmp_bitfields.h"
+#include "service/image/image_headers.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "service/answers.h"
+#include "service/http/answers.h"
 
 #include <gtest/gtest.h>
 
 #include "codecs/text_between.h"
-#include "service/json_text.h"
+#include "service/http/json_text.h"
 
 namespace vt::ocrd {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <leptonica/allheaders.h>
 
-#include "service/bmp_bitfields.h"
-#include "service/image_decode.h"
+#include "service/image/bmp_bitfields.h"
+#include "service/image/image_decode.h"
 #include "service/test_images.h"
 
 namespace vt::ocrd {

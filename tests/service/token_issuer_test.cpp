@@ -1,4 +1,4 @@
-#include "service/token_issuer.h"
+#include "service/token/token_issuer.h"
 
 #include <gtest/gtest.h>
 

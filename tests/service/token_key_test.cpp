@@ -1,4 +1,4 @@
-#include "service/token_key.h"
+#include "service/token/token_key.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,13 +1,13 @@
-#include "service/recognition_endpoint.h"
+#include "service/http/recognition_endpoint.h"
 
 #include <array>
 #include <variant>
 
-#include "service/answers.h"
-#include "service/base64_decode.h"
-#include "service/form.h"
-#include "service/image_decode.h"
-#include "service/random_text.h"
+#include "service/http/answers.h"
+#include "service/http/base64_decode.h"
+#include "service/http/form.h"
+#include "service/image/image_decode.h"
+#include "service/token/random_text.h"
 
 namespace vt::ocrd {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The picture handed to the OCR engine.
 
-#include "service/image_decode.h"
+#include "service/image/image_decode.h"
 
 namespace vt::ocrd {
 

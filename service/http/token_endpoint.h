@@ -4,9 +4,9 @@
 
 #include <optional>
 
-#include "service/answers.h"
-#include "service/form.h"
-#include "service/token_issuer.h"
+#include "service/http/answers.h"
+#include "service/http/form.h"
+#include "service/token/token_issuer.h"
 
 namespace vt::ocrd {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "service/ocr_engine.h"
+#include "service/engine/ocr_engine.h"
 
 namespace vt::ocrd {
 

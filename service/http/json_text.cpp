@@ -1,4 +1,4 @@
-#include "service/json_text.h"
+#include "service/http/json_text.h"
 
 namespace vt::ocrd {
 

@@ -1,4 +1,4 @@
-#include "service/base64_decode.h"
+#include "service/http/base64_decode.h"
 
 #include <array>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "service/image_headers.h"
+#include "service/image/image_headers.h"
 
 namespace vt::ocrd {
 

@@ -1,4 +1,4 @@
-#include "service/token_key.h"
+#include "service/token/token_key.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "service/random_text.h"
+#include "service/token/random_text.h"
 
 namespace vt::ocrd {
 namespace {

@@ -1,4 +1,4 @@
-#include "service/token_endpoint.h"
+#include "service/http/token_endpoint.h"
 
 #include <openssl/crypto.h>
 

@@ -1,4 +1,4 @@
-#include "service/text_lines.h"
+#include "service/engine/text_lines.h"
 
 #include <cstddef>
 

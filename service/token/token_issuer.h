@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/token_key.h"
+#include "service/token/token_key.h"
 
 namespace vt::ocrd {
 

@@ -1,4 +1,4 @@
-#include "service/ocr_engine.h"
+#include "service/engine/ocr_engine.h"
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "service/ocr_input.h"
-#include "service/text_lines.h"
+#include "service/engine/ocr_input.h"
+#include "service/engine/text_lines.h"
 
 namespace vt::ocrd {
 namespace {

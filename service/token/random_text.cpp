@@ -1,11 +1,11 @@
-#include "service/random_text.h"
+#include "service/token/random_text.h"
 
 #include <openssl/rand.h>
 
 #include <stdexcept>
 #include <vector>
 
-#include "service/hex_text.h"
+#include "service/token/hex_text.h"
 
 namespace vt::ocrd {
 

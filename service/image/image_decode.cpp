@@ -1,4 +1,4 @@
-#include "service/image_decode.h"
+#include "service/image/image_decode.h"
 
 #include <leptonica/allheaders.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-#include "service/bmp_bitfields.h"
+#include "service/image/bmp_bitfields.h"
 
 namespace vt::ocrd {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <memory>
 
+#include "service/http/recognition_endpoint.h"
 #include "service/options.h"
-#include "service/recognition_endpoint.h"
-#include "service/token_issuer.h"
+#include "service/token/token_issuer.h"
 
 namespace httplib {
 class SSLServer;

@@ -1,4 +1,4 @@
-#include "service/server.h"
+#include "service/http/server.h"
 
 #include <httplib.h>
 #include <openssl/err.h>
@@ -8,10 +8,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include "service/answers.h"
-#include "service/form.h"
+#include "service/http/answers.h"
+#include "service/http/form.h"
+#include "service/http/token_endpoint.h"
 #include "service/service_log.h"
-#include "service/token_endpoint.h"
 
 namespace vt::ocrd {
 namespace {

@@ -1,4 +1,4 @@
-#include "service/bmp_bitfields.h"
+#include "service/image/bmp_bitfields.h"
 
 #include <bit>
 

@@ -1,4 +1,4 @@
-#include "service/hex_text.h"
+#include "service/token/hex_text.h"
 
 namespace vt::ocrd {
 

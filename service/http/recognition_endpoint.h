@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "service/engine_pool.h"
-#include "service/token_issuer.h"
+#include "service/engine/engine_pool.h"
+#include "service/token/token_issuer.h"
 
 namespace vt::ocrd {
 

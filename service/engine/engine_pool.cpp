@@ -1,4 +1,4 @@
-#include "service/engine_pool.h"
+#include "service/engine/engine_pool.h"
 
 #include <exception>
 #include <thread>

@@ -1,6 +1,6 @@
-#include "service/answers.h"
+#include "service/http/answers.h"
 
-#include "service/json_text.h"
+#include "service/http/json_text.h"
 
 namespace vt::ocrd {
 namespace {

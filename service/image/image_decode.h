@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "service/image_headers.h"
+#include "service/image/image_headers.h"
 
 struct Pix;  // Leptonica's image
 

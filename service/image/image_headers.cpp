@@ -1,4 +1,4 @@
-#include "service/image_headers.h"
+#include "service/image/image_headers.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "service/ocr_input.h"
+#include "service/engine/ocr_input.h"
 
 #include <leptonica/allheaders.h>
 

@@ -1,4 +1,4 @@
-#include "service/token_issuer.h"
+#include "service/token/token_issuer.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -8,8 +8,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "service/hex_text.h"
-#include "service/random_text.h"
+#include "service/token/hex_text.h"
+#include "service/token/random_text.h"
 
 namespace vt::ocrd {
 namespace {
