@@ -230,9 +230,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    const bool ok = Write(out.filePath(QStringLiteral("panel.bmp")), PanelBmp(DrawPanel())) &&
-                    Write(out.filePath(QStringLiteral("overlay_arrow.cur")), ArrowCur(DrawArrow())) &&
-                    WriteIcons(out);
+    const bool ok =
+        Write(out.filePath(QStringLiteral("panel.bmp")), PanelBmp(DrawPanel())) &&
+        Write(out.filePath(QStringLiteral("overlay_arrow.cur")), ArrowCur(DrawArrow())) &&
+        WriteIcons(out);
     if (!ok) std::fprintf(stderr, "could not write the resources into %s\n", argv[1]);
     return ok ? 0 : 1;
 }

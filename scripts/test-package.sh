@@ -28,8 +28,10 @@ deb=$(ls build/package/veltrace_*.deb)
 
 user=veltrace-package-test
 home=$(mktemp -d /tmp/veltrace-package-home.XXXXXX)
+# Ends what the test user still runs (the service), then removes the user and the package.
 cleanup() {
   for pid in $(pgrep -u "$user" 2>/dev/null || true); do kill "$pid" 2>/dev/null || true; done
+  for _ in $(seq 100); do pgrep -u "$user" >/dev/null 2>&1 || break; sleep 0.1; done
   userdel "$user" 2>/dev/null || true
   rm -rf "$home"
   if dpkg-query -W -f='${Status}' veltrace 2>/dev/null | grep -q 'install ok installed'; then

@@ -14,7 +14,8 @@ constexpr const char* kServiceBinary = "veltrace-ocrd";
 constexpr const char* kTitle = "澄溪提示：";
 
 bool IsLocalAddress(const ServiceEndpoint& service) {
-    return service.scheme == "https" && (service.host == "127.0.0.1" || service.host == "localhost");
+    return service.scheme == "https" &&
+           (service.host == "127.0.0.1" || service.host == "localhost");
 }
 
 ServiceCommand CommandFor(const std::filesystem::path& binary,
@@ -57,9 +58,11 @@ bool LocalService::EnsureRunning(const WorkerContext& context) const {
         port, CommandFor(binary_, certificateDirectory_, port), kReadyTimeout, error);
     context.window->SetControlText(control::kStatusLabel, status);
     if (start != ServiceStart::kFailed) return true;
-    context.Tell("本地识别服务未能启动，截图识别暂不可用；请查看服务日志后重新启动程序。\r\n"
-                 "服务日志：" + ServiceLogFile().string(),
-                 MessageIcon::kStop, kTitle);
+    context.Tell(
+        "本地识别服务未能启动，截图识别暂不可用；请查看服务日志后重新启动程序。\r\n"
+        "服务日志：" +
+            ServiceLogFile().string(),
+        MessageIcon::kStop, kTitle);
     return false;
 }
 

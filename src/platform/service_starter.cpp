@@ -42,8 +42,8 @@ class FileDescriptor {
 
 // Held while one program checks the port and starts the service.
 FileDescriptor LockBeside(const std::filesystem::path& logFile) {
-    FileDescriptor lock(::open((logFile.parent_path() / "ocrd.lock").c_str(),
-                               O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    FileDescriptor lock(
+        ::open((logFile.parent_path() / "ocrd.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (lock.get() >= 0) ::flock(lock.get(), LOCK_EX);
     return lock;
 }
@@ -52,8 +52,7 @@ FileDescriptor LockBeside(const std::filesystem::path& logFile) {
 FileDescriptor OpenFreshLog(const std::filesystem::path& logFile) {
     const std::string old = logFile.string() + ".old";
     ::rename(logFile.c_str(), old.c_str());
-    return FileDescriptor(
-        ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    return FileDescriptor(::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
 }
 
 // Spawns the service in a new session with default signal handling, standard input from
@@ -83,8 +82,7 @@ pid_t SpawnDetached(const ServiceCommand& command, int logFd, std::string& error
                              POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = -1;
-    const int failure =
-        ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    const int failure = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (failure != 0) {
@@ -138,8 +136,7 @@ bool SomethingListens(int port, std::chrono::milliseconds timeout) {
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
-        0) {
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
         return true;
     }
     if (errno != EINPROGRESS) return false;
@@ -147,8 +144,7 @@ bool SomethingListens(int port, std::chrono::milliseconds timeout) {
     if (::poll(&waiting, 1, static_cast<int>(timeout.count())) != 1) return false;
     int failure = 0;
     socklen_t size = sizeof failure;
-    return ::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &failure, &size) == 0 &&
-           failure == 0;
+    return ::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &failure, &size) == 0 && failure == 0;
 }
 
 ServiceStart StartServiceUnlessListening(int port, const ServiceCommand& command,

@@ -22,6 +22,8 @@ import traceback
 import urllib.parse
 import urllib.request
 
+import numpy
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import desktop as d  # noqa: E402
 import e2e_test as e2e  # noqa: E402
@@ -106,6 +108,33 @@ def recognise(picture, user, port, token):
         data=body.encode(), headers={"Content-Type": "application/x-www-form-urlencoded"})
     with urllib.request.urlopen(request, context=context, timeout=60) as answer:
         return [line["words"] for line in json.load(answer).get("words_result", [])]
+
+
+def button_pictures(box, folder):
+    """Pictures of the message box's button text cut from its screenshot: the dark grey ink in
+    the button row, split into runs of columns (the icon beside the text, each character), and
+    cut from each run to the last one, so that one picture holds the text alone."""
+    width, height = map(int, d.run("identify", "-format", "%w %h", box).stdout.split())
+    raw = subprocess.run(["convert", box, "-depth", "8", "rgb:-"], check=True,
+                         capture_output=True).stdout
+    pixels = numpy.frombuffer(raw, numpy.uint8).reshape(height, width, 3).astype(int)
+    top, left = max(0, height - 50), width // 2
+    band = pixels[top:, left:]
+    ink = (band.max(axis=2) < 120) & (band.max(axis=2) - band.min(axis=2) < 40)
+    rows, columns = numpy.nonzero(ink)
+    assert len(rows), "no button text in the message box"
+    inked = sorted(set(columns.tolist()))
+    starts = [c for i, c in enumerate(inked) if i == 0 or c > inked[i - 1] + 1]
+    y, bottom, right = top + rows.min() - 4, top + rows.max() + 4, left + inked[-1] + 4
+    pictures = []
+    for i, start in enumerate(starts):
+        x = left + start - 4
+        out = os.path.join(folder, f"button-{i}.png")
+        d.run("convert", box, "-crop", f"{right - x + 1}x{bottom - y + 1}+{x}+{y}", "+repage",
+              "-colorspace", "gray", "-resize", "200%", "-bordercolor", "white", "-border", "20",
+              out)
+        pictures.append(out)
+    return pictures
 
 
 class Suite:
@@ -193,8 +222,9 @@ class Suite:
             time.sleep(0.5)
             picture = self.shot("save-message", box)
             token = e2e.read_ini(user.ini)[("access_token", "apikey")]
-            lines = recognise(picture, user, self.args.port, token)
-            assert any(line.strip() == "确定" for line in lines), lines
+            readings = ["".join(recognise(button, user, self.args.port, token)).strip()
+                        for button in button_pictures(picture, self.work)]
+            assert "确定" in readings, readings
             d.confirm_message("信息：")
             saved = os.listdir(user.results)
             assert len(saved) == 1 and saved[0].endswith(".txt"), saved

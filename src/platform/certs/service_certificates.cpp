@@ -55,15 +55,15 @@ bool StillValid(const ServiceCertificateFiles& files) {
     certs::Certificate ca = certs::ReadCertificate(files.ca);
     certs::Certificate server = certs::ReadCertificate(files.server);
     certs::Key key = certs::ReadPrivateKey(files.serverKey);
-    const bool matching = ca && server && key && X509_check_private_key(server.get(), key.get()) == 1;
+    const bool matching =
+        ca && server && key && X509_check_private_key(server.get(), key.get()) == 1;
     ERR_clear_error();  // a key that does not match leaves its error on this thread's queue
     return matching && certs::VerifiesAsServer(server.get(), ca.get(), kSecondsAhead);
 }
 
 // Writes `text` to a new file beside `file`, readable by the user only, and renames it over
 // `file`.
-bool ReplaceFile(const std::filesystem::path& file, const std::string& text,
-                 std::string& error) {
+bool ReplaceFile(const std::filesystem::path& file, const std::string& text, std::string& error) {
     const std::filesystem::path temporary = file.string() + ".new";
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     bool written = fd >= 0 && ::fchmod(fd, 0600) == 0;

@@ -53,8 +53,8 @@ bool AddExtensions(X509* certificate, X509* issuer, const std::string& extension
     for (std::string line; std::getline(lines, line);) {
         const std::size_t equals = line.find('=');
         if (equals == std::string::npos) return false;
-        X509_EXTENSION* extension = X509V3_EXT_conf(nullptr, &context, line.substr(0, equals).c_str(),
-                                                    line.substr(equals + 1).c_str());
+        X509_EXTENSION* extension = X509V3_EXT_conf(
+            nullptr, &context, line.substr(0, equals).c_str(), line.substr(equals + 1).c_str());
         const bool added = extension && X509_add_ext(certificate, extension, -1) == 1;
         X509_EXTENSION_free(extension);
         if (!added) return false;
@@ -115,9 +115,9 @@ Key ReadPrivateKey(const std::filesystem::path& file) {
 
 bool VerifiesAsServer(X509* server, X509* ca, long secondsAhead) {
     std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(),
-                                                                   X509_STORE_free);
-    std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> context(
-        X509_STORE_CTX_new(), X509_STORE_CTX_free);
+                                                                  X509_STORE_free);
+    std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> context(X509_STORE_CTX_new(),
+                                                                            X509_STORE_CTX_free);
     if (!store || !context || X509_STORE_add_cert(store.get(), ca) != 1 ||
         X509_STORE_CTX_init(context.get(), store.get(), server, nullptr) != 1) {
         ERR_clear_error();

@@ -102,7 +102,8 @@ TEST_F(ServiceStarterTest, ProgramsStartingTogetherStartOneDetachedService) {
         Command(Script("listener", kListener), {std::to_string(port), "0.5", pids.string()});
     std::array<ServiceStart, 2> starts{};
     std::array<std::string, 2> errors;
-    std::thread other([&] { starts[1] = StartServiceUnlessListening(port, command, 20s, errors[1]); });
+    std::thread other(
+        [&] { starts[1] = StartServiceUnlessListening(port, command, 20s, errors[1]); });
     starts[0] = StartServiceUnlessListening(port, command, 20s, errors[0]);
     other.join();
 
@@ -131,8 +132,7 @@ TEST_F(ServiceStarterTest, FailuresAreReportedAndLoggedAndLeaveNothingRunning) {
         {"ends at once", Command(Script("ends", "#!/bin/sh\necho cannot load models\nexit 3\n")),
          "ended before it was ready (exit code 3)"},
         {"never listens",
-         Command(Script("mute", "#!/bin/sh\necho $$ >> \"$1\"\nexec sleep 60\n"),
-                 {pids.string()}),
+         Command(Script("mute", "#!/bin/sh\necho $$ >> \"$1\"\nexec sleep 60\n"), {pids.string()}),
          "not ready within 1 s"},
     };
     std::string previousLog;
