@@ -35,16 +35,16 @@ LocalService LocalService::Prepare(const std::filesystem::path& programDirectory
     if (!service.local_) return service;
     service.binary_ = programDirectory / kServiceBinary;
     service.certificateDirectory_ = ServiceCertificateDirectory();
-    std::string ignored;  // the user is told on the worker thread, once the window is up
-    service.certificatesReady_ = EnsureServiceCertificates(service.certificateDirectory_, ignored);
+    // The user is told on the worker thread, once the window is up.
+    EnsureServiceCertificates(service.certificateDirectory_, service.certificateError_);
     return service;
 }
 
 bool LocalService::EnsureRunning(const WorkerContext& context) const {
     if (!local_) return true;
-    if (!certificatesReady_) {
+    if (!certificateError_.empty()) {
         context.Tell("本地识别服务的证书无法创建，截图识别不可用。\r\n证书目录：" +
-                         certificateDirectory_.string(),
+                         certificateDirectory_.string() + "\r\n" + certificateError_,
                      MessageIcon::kStop, kTitle);
         return false;
     }

@@ -25,7 +25,7 @@ class LocalService {
     bool local_ = false;
     std::filesystem::path binary_;
     std::filesystem::path certificateDirectory_;
-    bool certificatesReady_ = false;
+    std::string certificateError_;  // empty when the certificates are ready
 };
 
 }  // namespace vt

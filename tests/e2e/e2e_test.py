@@ -321,6 +321,30 @@ class Suite:
             program.close()
 
 
+def run_scenarios(suite, names, tag, after_each=lambda: None, stop_at_failure=False):
+    """Runs the suite's scenario methods in turn, printing PASS or FAIL with the traceback and a
+    screenshot for each; returns the numbers passed and failed."""
+    passed = failed = 0
+    for name in names:
+        started = time.monotonic()
+        try:
+            getattr(suite, name)()
+            passed += 1
+            print(f"PASS {name} ({time.monotonic() - started:.1f}s)", flush=True)
+        except Exception:
+            failed += 1
+            print(f"FAIL {name}", flush=True)
+            traceback.print_exc()
+            shot = os.path.join(tempfile.gettempdir(), f"veltrace-{tag}-{name}.png")
+            d.screenshot(shot)
+            print(f"  screenshot: {shot}", flush=True)
+            if stop_at_failure:
+                break
+        finally:
+            after_each()
+    return passed, failed
+
+
 def argument_parser():
     """The options of every script that runs the program against the service."""
     parser = argparse.ArgumentParser()
@@ -342,24 +366,9 @@ def main():
 
     suite = Suite(args)
     names = [n for n in dir(suite) if n.startswith("test_") and args.k in n]
-    passed = failed = 0
     try:
-        for name in names:
-            started = time.monotonic()
-            try:
-                getattr(suite, name)()
-                passed += 1
-                print(f"PASS {name} ({time.monotonic() - started:.1f}s)", flush=True)
-            except Exception:
-                failed += 1
-                print(f"FAIL {name}", flush=True)
-                traceback.print_exc()
-                shot = os.path.join(tempfile.gettempdir(), f"veltrace-e2e-{name}.png")
-                d.screenshot(shot)
-                print(f"  screenshot: {shot}", flush=True)
-            finally:
-                subprocess.run(["pkill", "-f", os.path.join(suite.work, ".*/veltrace$")],
-                               check=False)
+        passed, failed = run_scenarios(suite, names, "e2e", after_each=lambda: subprocess.run(
+            ["pkill", "-f", os.path.join(suite.work, ".*/veltrace$")], check=False))
     finally:
         suite.close()
     print(f"{passed} passed, {failed} failed")

@@ -18,7 +18,6 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 import urllib.parse
 import urllib.request
 
@@ -71,7 +70,7 @@ class User:
             return sum("/oauth/2.0/token" in line for line in log)
 
 
-class Program:
+class Program(e2e.Program):
     """The program started as the desktop entry's Exec line says, as the user."""
 
     def __init__(self, command, user):
@@ -79,18 +78,6 @@ class Program:
                                         user=user.uid, group=user.gid, extra_groups=[],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.window = d.wait_window(e2e.MAIN_TITLE, timeout=20)
-
-    def click_control(self, x, y):
-        left, top, _, _ = d.geometry(self.window)
-        d.click(left + x, top + y)
-
-    def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=15)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
 
 
 def mode(path):
@@ -277,22 +264,9 @@ def main():
 
     suite = Suite(args)
     names = sorted(n for n in dir(suite) if n.startswith("test_"))
-    passed = failed = 0
     try:
-        for name in names:
-            started = time.monotonic()
-            try:
-                getattr(suite, name)()
-                passed += 1
-                print(f"PASS {name} ({time.monotonic() - started:.1f}s)", flush=True)
-            except Exception:
-                failed += 1
-                print(f"FAIL {name}", flush=True)
-                traceback.print_exc()
-                shot = os.path.join(tempfile.gettempdir(), f"veltrace-package-{name}.png")
-                d.screenshot(shot)
-                print(f"  screenshot: {shot}", flush=True)
-                break  # the later scenarios build on this one
+        # The later scenarios build on the earlier ones.
+        passed, failed = e2e.run_scenarios(suite, names, "package", stop_at_failure=True)
     finally:
         suite.close()
     print(f"{passed} passed, {failed} failed")
