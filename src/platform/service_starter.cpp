@@ -55,8 +55,9 @@ FileDescriptor OpenFreshLog(const std::filesystem::path& logFile) {
     return FileDescriptor(::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
 }
 
-// Spawns the service in a new session with default signal handling, standard input from
-// /dev/null and standard output and error into `logFd`; no other descriptor is passed on.
+// Spawns the service in a new session with default signal handling, in the root folder (it
+// holds no folder of the user's busy), standard input from /dev/null and standard output and
+// error into `logFd`; no other descriptor is passed on.
 // Returns the process id, or -1 with `error` set.
 pid_t SpawnDetached(const ServiceCommand& command, int logFd, std::string& error) {
     std::vector<std::string> words{command.binary.string()};
@@ -71,6 +72,7 @@ pid_t SpawnDetached(const ServiceCommand& command, int logFd, std::string& error
     posix_spawn_file_actions_adddup2(&actions, logFd, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, logFd, STDERR_FILENO);
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    posix_spawn_file_actions_addchdir_np(&actions, "/");
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t signals;
