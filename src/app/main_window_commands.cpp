@@ -96,9 +96,15 @@ void MainWindow::ProgressTick() {
 void MainWindow::SaveCommand() {
     const QString name = ResultFileStem(QDateTime::currentDateTime()) + QStringLiteral(".txt");
     const std::filesystem::path file = services_.resultDirectory / name.toStdString();
+    if (!services_.resultsBesideProgram) {
+        std::error_code ignored;  // a folder that cannot be made fails the write below
+        std::filesystem::create_directories(services_.resultDirectory, ignored);
+    }
     const QString text = controls_.resultBox->toPlainText().replace('\n', QStringLiteral("\r\n"));
     if (AppendResultText(file, text.toStdString())) {
-        ShowMessageBox(Cp936("导出成功,文件保存在软件所在目录\r\n") + FromQString(name),
+        ShowMessageBox(services_.resultsBesideProgram
+                           ? Cp936("导出成功,文件保存在软件所在目录\r\n") + FromQString(name)
+                           : Cp936("导出成功,文件保存在文档目录\r\n") + Utf8ToCp936(file.string()),
                        MessageIcon::kNone);
     } else {
         ShowMessageBox(Cp936("导出失败,无法写入文件\r\n") + Utf8ToCp936(file.string()),

@@ -55,7 +55,7 @@ void RefillEmptyToken(const WorkerContext& context) {
 }  // namespace
 
 std::filesystem::path TokenCachePath(const WorkerContext& context) {
-    return context.programDirectory / "log.ini";
+    return context.settingsDirectory / "log.ini";
 }
 
 Text TokenRequestAddress(const ServiceEndpoint& service, int pairNumber) {

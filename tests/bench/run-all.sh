@@ -24,9 +24,8 @@ fi
 if [ -n "${DISPLAY:-}" ] && [ -x "$build/src/app/veltrace" ]; then
   echo "=== capture to clipboard"
   port=$(grep -m1 '^VELTRACE_SERVICE_PORT:' "$build/CMakeCache.txt" | cut -d= -f2)
-  certs=$(grep -m1 '^VELTRACE_CERT_DIR:' "$build/CMakeCache.txt" | cut -d= -f2)
   /usr/bin/python3 "$root/tests/bench/capture_latency.py" --veltrace "$build/src/app/veltrace" \
-    --ocrd "$build/service/veltrace-ocrd" --port "$port" --certs "$certs"
+    --ocrd "$build/service/veltrace-ocrd" --port "$port"
 else
   echo "=== capture to clipboard: skipped (needs DISPLAY and the program)"
 fi

@@ -6,13 +6,14 @@
 #include <cstddef>
 #include <string>
 
-#include "veltrace_config.h"
+#include "platform/user_folders.h"
 
 namespace vt {
 
 struct CurlSettings {
-    // Trusted besides the system store; a missing file adds nothing.
-    std::string extraCaFile = config::kExtraCaFile;
+    // Trusted besides the system store; a missing file adds nothing. By default the local
+    // service's CA in the running user's data folder.
+    std::string extraCaFile = (ServiceCertificateDirectory() / "ca.pem").string();
     // A response body beyond this makes the exchange fail.
     std::size_t maxBodyBytes = std::size_t{64} << 20;
     // Limit for resolving the name, connecting and the TLS handshake.

@@ -91,6 +91,33 @@ TEST_F(SaveTest, UnwritableFileIsReportedNotConfirmed) {
     EXPECT_NE(messages[0].text.find(directory.path().toStdString()), Text::npos);
 }
 
+// An installed program saves into the Veltrace folder of the user's documents, made on the first
+// save, and names the whole path in its message.
+class SaveToDocumentsTest : public SaveTest {
+  protected:
+    SaveToDocumentsTest() {
+        documentsResultDirectory =
+            std::filesystem::path(directory.path().toStdString()) / "Documents" / "Veltrace";
+    }
+};
+
+TEST_F(SaveToDocumentsTest, MakesTheFolderAndSaysWhereTheFileWent) {
+    window->Controls().resultBox->setPlainText(QString::fromUtf8("文档"));
+    const QString before = ResultFileStem(QDateTime::currentDateTime());
+    window->SaveCommand();
+    const QString after = ResultFileStem(QDateTime::currentDateTime());
+    const std::filesystem::path folder = documentsResultDirectory;
+    const QString stem =
+        std::filesystem::exists(folder / (after + ".txt").toStdString()) ? after : before;
+    const std::filesystem::path file = folder / (stem + ".txt").toStdString();
+    EXPECT_EQ(FileContent(QString::fromStdString(file.string())), QByteArray("文档\r\n"));
+    const auto messages = recording->Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              Cp936("导出成功,文件保存在文档目录\r\n") + Utf8ToCp936(file.string()));
+    EXPECT_EQ(messages[0].icon, MessageIcon::kNone);
+}
+
 // Every change of the result box puts its whole text on the clipboard.
 class ClipboardTest : public AppFixture {
   protected:
