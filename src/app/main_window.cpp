@@ -27,7 +27,7 @@ void MainWindow::BindEvents() {
     connect(c.recogniseUrlButton, &QPushButton::clicked, this,
             &MainWindow::RecogniseAddressCommand);
     connect(c.resultBox, &QPlainTextEdit::textChanged, this, &MainWindow::CopyResultToClipboard);
-    connect(c.update, &QLineEdit::textChanged, this, &MainWindow::Destroy);
+    connect(c.update, &StoredText::textChanged, this, &MainWindow::Destroy);
     connect(c.timer, &QTimer::timeout, this, &MainWindow::ProgressTick);
     connect(c.viewLink, &HyperlinkLabel::leftButtonPressed, this, &MainWindow::ViewCommand);
     connect(c.picture, &PictureBox::doubleClicked, this, &MainWindow::OpenViewer);

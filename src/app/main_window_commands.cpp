@@ -107,7 +107,7 @@ void MainWindow::SaveCommand() {
 }
 
 void MainWindow::ClearCommand() {
-    controls_.resultBox->setPlainText(QString());
+    WriteControlText(controls_.resultBox, {});
 }
 
 void MainWindow::ViewCommand() {

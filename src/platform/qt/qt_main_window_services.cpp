@@ -13,29 +13,29 @@ QtMainWindowServices::QtMainWindowServices(QWidget* window, QProgressBar* progre
       timer_(timer),
       destroyWindow_(std::move(destroyWindow)) {}
 
-QWidget* QtMainWindowServices::Find(std::string_view control) const {
+QObject* QtMainWindowServices::Find(std::string_view control) const {
     if (!window_) return nullptr;
-    return window_->findChild<QWidget*>(
+    return window_->findChild<QObject*>(
         QString::fromUtf8(control.data(), static_cast<qsizetype>(control.size())));
 }
 
 Text QtMainWindowServices::ControlText(std::string_view control) {
     Text text;
     RunOnGuiThread([&] {
-        if (QWidget* widget = Find(control)) text = ReadControlText(widget);
+        if (QObject* found = Find(control)) text = ReadControlText(found);
     });
     return text;
 }
 
 void QtMainWindowServices::SetControlText(std::string_view control, const Text& text) {
     RunOnGuiThread([&] {
-        if (QWidget* widget = Find(control)) WriteControlText(widget, text);
+        if (QObject* found = Find(control)) WriteControlText(found, text);
     });
 }
 
 void QtMainWindowServices::AppendControlText(std::string_view control, const Text& text) {
     RunOnGuiThread([&] {
-        if (QWidget* widget = Find(control)) vt::AppendControlText(widget, text);
+        if (QObject* found = Find(control)) vt::AppendControlText(found, text);
     });
 }
 

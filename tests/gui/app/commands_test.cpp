@@ -131,6 +131,47 @@ TEST_F(ClipboardTest, AddressModeLinesAndClearReachTheClipboard) {
     EXPECT_EQ(copies.size(), 3);
 }
 
+// Word wrapping a run without a break opportunity costs time that grows with the square of its
+// length; the result box wraps anywhere while it holds a run that can never fit on a line.
+TEST_F(AppFixture, ResultBoxWrapsAnywhereOnlyWhileItHoldsALongUnbrokenRun) {
+    const Text run(1001, 'x');
+    const Text words = "short words " + Text(600, 'y') + " " + Text(990, 'z');
+    const struct {
+        const char* what;
+        std::function<void(MainWindowServices&)> change;
+        QTextOption::WrapMode mode;
+    } steps[] = {
+        {"words appended", [&](auto& w) { w.AppendControlText("编辑框1", words); },
+         QTextOption::WrapAtWordBoundaryOrAnywhere},
+        {"a run continued across appends",
+         [&](auto& w) { w.AppendControlText("编辑框1", Text(11, 'z')); },
+         QTextOption::WrapAnywhere},
+        {"cleared", [&](auto&) { window->ClearCommand(); },
+         QTextOption::WrapAtWordBoundaryOrAnywhere},
+        {"a long run set", [&](auto& w) { w.SetControlText("编辑框1", "a " + run); },
+         QTextOption::WrapAnywhere},
+        {"words set", [&](auto& w) { w.SetControlText("编辑框1", words); },
+         QTextOption::WrapAtWordBoundaryOrAnywhere},
+        {"Chinese text breaks anywhere anyway",
+         [&](auto& w) {
+             Text chinese;
+             for (int i = 0; i < 1500; ++i) chinese += Cp936("中");
+             w.SetControlText("编辑框1", chinese);
+         },
+         QTextOption::WrapAtWordBoundaryOrAnywhere},
+    };
+    QPlainTextEdit* box = window->Controls().resultBox;
+    for (const auto& step : steps) {
+        step.change(window->WorkerServices());
+        EXPECT_EQ(box->wordWrapMode(), step.mode) << step.what;
+    }
+    window->WorkerServices().SetControlText("编辑框1", "a " + run);
+    EXPECT_EQ(window->WorkerServices().ControlText("编辑框1"), "a " + run);
+    window->ClearCommand();
+    EXPECT_EQ(box->toPlainText(), QString());
+    EXPECT_EQ(QApplication::clipboard()->text(), QString());
+}
+
 TEST_F(AppFixture, CancelledCaptureShowsWindowAgainAndChangesNothing) {
     captureResult = 0;
     window->CaptureCommand();
@@ -197,7 +238,7 @@ TEST_F(AppFixture, ProgressRunsInSteps) {
 
 TEST_F(AppFixture, TextChangeOfUpdateBoxDestroysWindow) {
     QSignalSpy destroyed(window.get(), &MainWindow::destroyRequested);
-    window->Controls().update->setText("x");
+    window->Controls().update->SetText("x");
     EXPECT_EQ(destroyed.count(), 1);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(window->Destroyed());

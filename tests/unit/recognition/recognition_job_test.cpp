@@ -9,6 +9,7 @@
 
 #include "codecs/base64.h"
 #include "codecs/url_encode.h"
+#include "json/json_document.h"
 #include "platform/ini_file.h"
 #include "recognition/ocr_client.h"
 #include "recognition/recognition_job.h"
@@ -52,7 +53,6 @@ TEST_F(RecognitionServiceTest, ImageModeRunsTheLinesTogether) {
     RecognitionJob(worker_.context, kImageMode);
 
     test::RecordingMainWindow& window = worker_.window;
-    EXPECT_EQ(window.Appends(), (std::vector<Text>{"one", "two", "three"}));
     EXPECT_EQ(window.ControlText(control::kResultBox), "onetwothree");
     EXPECT_NE(window.ControlText(control::kRecognitionAnswer).find("\"words_result\":["),
               Text::npos);
@@ -149,7 +149,9 @@ TEST(RecognitionWithoutServiceTest, EmptyAnswerIsReportedAndTheWindowKept) {
 
 class RecognitionFixtureTest : public testing::Test {
   protected:
-    void Answer(const std::string& body) { fixture_.Reply(kEndpoint, {200, {}, body}); }
+    void Answer(const std::string& body, int status = 200) {
+        fixture_.Reply(kEndpoint, {status, {}, body});
+    }
 
     test::HttpsFixture fixture_;
     test::WorkerTestContext worker_{fixture_.Port()};
@@ -194,12 +196,16 @@ TEST_F(RecognitionFixtureTest, TurnsAnswersIntoLines) {
     const std::string threeLines =
         R"({"log_id":1,"words_result_num":3,"words_result":[{"words":"一"},{"words":"two"},)"
         R"({"words":"三"}]})";
+    // Longer than a document holds, though well within what the client receives.
+    const std::string beyondTheBound =
+        R"({"words_result":[{"words":")" + std::string(JsonDocument::kMaxLoadBytes, 'x') + "\"}]}";
     const struct {
         const char* what;
         int mode;
         std::string answer;
         std::string appended;  // UTF-8
         bool emptyAnswerMessage;
+        int status = 200;
     } cases[] = {
         {"image lines", kImageMode, threeLines, "一two三", false},
         {"address lines", kAddressMode, threeLines, "一\r\ntwo\r\n三\r\n", false},
@@ -207,7 +213,14 @@ TEST_F(RecognitionFixtureTest, TurnsAnswersIntoLines) {
          false},
         {"error answer", kImageMode, R"({"error_code":216201,"error_msg":"image format error"})",
          "", false},
-        {"not JSON", kImageMode, "<html>busy</html>", "", false},
+        {"NUL characters dropped", kImageMode,
+         R"({"words_result":[{"words":"a\u0000b"},{"words":"\u0000"},{"words":"c\u0000"}]})", "abc",
+         false},
+        {"not JSON", kImageMode, "<html>busy</html>", "", true},
+        {"server error page", kImageMode, "<html><h1>500 Internal Server Error</h1></html>", "",
+         true, 500},
+        {"beyond the document's bound", kImageMode, beyondTheBound, "", true},
+        {"not JSON in address mode", kAddressMode, "<html>busy</html>", "", false},
         {"empty in image mode", kImageMode, "", "", true},
         {"empty in address mode", kAddressMode, "", "", false},
         {"invalid token in address mode", kAddressMode, kInvalidToken, "", false},
@@ -217,19 +230,54 @@ TEST_F(RecognitionFixtureTest, TurnsAnswersIntoLines) {
     for (const auto& c : cases) {
         test::WorkerTestContext worker(fixture_.Port());
         worker.window.SetControlText(control::kUrl, "https://example.test/a.png");
-        Answer(c.answer);
+        Answer(c.answer, c.status);
 
         RecognitionJob(worker.context, c.mode);
 
         EXPECT_EQ(worker.window.ControlUtf8(control::kResultBox), c.appended) << c.what;
         EXPECT_EQ(worker.window.ControlText(control::kRecognitionAnswer), Utf8ToCp936(c.answer))
             << c.what;
-        const std::vector<test::RecordedMessage> messages = worker.window.Messages();
-        EXPECT_EQ(messages.size(), c.emptyAnswerMessage ? 1u : 0u) << c.what;
+        EXPECT_EQ(worker.window.Messages(), c.emptyAnswerMessage
+                                                ? std::vector{EmptyAnswerMessage()}
+                                                : std::vector<test::RecordedMessage>{})
+            << c.what;
         const std::vector<std::string> events = worker.window.Events();
         EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()), kJobEnd) << c.what;
         EXPECT_FALSE(worker.window.Destroyed()) << c.what;
     }
+}
+
+// Many lines reach the result box in a few batches (the box and the clipboard take each change
+// whole), in their order and with nothing lost.
+TEST_F(RecognitionFixtureTest, ManyLinesArriveInFewBatches) {
+    std::string answer = R"({"words_result":[)";
+    std::string expected;
+    constexpr int kLines = 2000;
+    for (int i = 0; i < kLines; ++i) {
+        const std::string line = "line " + std::to_string(i) + ";";
+        answer += (i ? R"(,{"words":")" : R"({"words":")") + line + "\"}";
+        expected += line;
+    }
+    Answer(answer + "]}");
+    worker_.values.imageBytes.Set({1, 2, 3});
+
+    RecognitionJob(worker_.context, kImageMode);
+
+    EXPECT_EQ(worker_.window.ControlText(control::kResultBox), expected);
+    EXPECT_LT(worker_.window.Appends().size(), kLines / 10u);
+    EXPECT_EQ(worker_.window.Events(), kJobEnd);
+}
+
+// No engine is free to read the answer (earlier hostile answers still run out their time): the
+// user is told, as for an empty answer.
+TEST_F(RecognitionFixtureTest, AnswerWithoutAFreeEngineIsReported) {
+    Answer(R"({"words_result":[{"words":"lost"}]})");
+    worker_.context.scriptEngines = [] { return std::unique_ptr<ScriptEngine>(); };
+
+    RecognitionJob(worker_.context, kImageMode);
+
+    EXPECT_EQ(worker_.window.ControlText(control::kResultBox), "");
+    EXPECT_EQ(worker_.window.Messages(), std::vector<test::RecordedMessage>{EmptyAnswerMessage()});
 }
 
 TEST_F(RecognitionFixtureTest, ACopiedClientSendsTheSameRequest) {
