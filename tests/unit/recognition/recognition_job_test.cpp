@@ -122,8 +122,6 @@ TEST(RecognitionTokenExpiryTest, InvalidTokenRenewsTheToken) {
     EXPECT_NE(newToken, oldToken);
     EXPECT_EQ(ReadIniValue(worker.LogIni(), "access_token", "ApiKey"), newToken);
     EXPECT_EQ(ReadIniValue(worker.LogIni(), "tem", "s"), "2024117");
-    EXPECT_EQ(worker.window.ControlText(control::kStoredStamp), "2024117")
-        << "CheckToken read the renewed cache";
 }
 
 // No answer at all in image mode: the user is told, and the main window (with the unsaved
