@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/result_file.h"
 #include "imaging/reencode.h"
+#include "platform/file_error_text.h"
 #include "platform/qt/control_text.h"
 #include "platform/qt/gui_thread.h"
 #include "platform/qt/message_box.h"
@@ -97,11 +98,13 @@ void MainWindow::SaveCommand() {
     const QString name = ResultFileStem(QDateTime::currentDateTime()) + QStringLiteral(".txt");
     const std::filesystem::path file = services_.resultDirectory / name.toStdString();
     const QString text = controls_.resultBox->toPlainText().replace('\n', QStringLiteral("\r\n"));
-    if (AppendResultText(file, text.toStdString())) {
+    std::error_code failure;
+    if (AppendResultText(file, text.toStdString(), &failure)) {
         ShowMessageBox(Cp936("导出成功,文件保存在软件所在目录\r\n") + FromQString(name),
                        MessageIcon::kNone);
     } else {
-        ShowMessageBox(Cp936("导出失败,无法写入文件\r\n") + Utf8ToCp936(file.string()),
+        ShowMessageBox(Cp936("导出失败,无法写入文件\r\n") + Utf8ToCp936(file.string()) +
+                           Cp936("\r\n原因：") + Utf8ToCp936(FileErrorText(failure)),
                        MessageIcon::kStop);
     }
 }

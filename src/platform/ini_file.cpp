@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/posix_io.h"
+
 namespace vt {
 namespace {
 
@@ -124,10 +126,6 @@ bool IsBareName(std::string_view name) {
     return !name.empty() && !HasLineBreak(name) && TrimBlanks(name).size() == name.size();
 }
 
-std::error_code LastError() {
-    return {errno, std::generic_category()};
-}
-
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file,
                                          std::error_code& error) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -147,17 +145,6 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file,
         }
         content.append(buffer, static_cast<size_t>(got));
     }
-}
-
-std::error_code WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return LastError();
-        if (written == 0) return std::make_error_code(std::errc::no_space_on_device);
-        data.remove_prefix(static_cast<size_t>(written));
-    }
-    return {};
 }
 
 // Replaces `file` with `content` through a synced temporary file in the same directory, so that

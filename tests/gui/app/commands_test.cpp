@@ -11,6 +11,7 @@
 
 #include "app/result_file.h"
 #include "app_fixture.h"
+#include "support/file_size_limit.h"
 #include "text/codepage.h"
 
 namespace vt::test {
@@ -89,6 +90,42 @@ TEST_F(SaveTest, UnwritableFileIsReportedNotConfirmed) {
     EXPECT_EQ(messages[0].icon, MessageIcon::kStop);
     EXPECT_NE(messages[0].text.find(Cp936("导出失败")), Text::npos);
     EXPECT_NE(messages[0].text.find(directory.path().toStdString()), Text::npos);
+}
+
+// The disk fills up in the middle of a save: the failure is reported and the file is as it was,
+// so that the next save (here in the same second) does not append to a fragment.
+TEST_F(SaveTest, SaveOnAFullDiskLeavesTheFileAsItWas) {
+    const QString text = QString(20 * 1024, 'r');
+    window->Controls().resultBox->setPlainText(text);
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "existing file" : "new file");
+        recording->messages.clear();
+        // Whatever second the saves land in, its file is in the same state.
+        QStringList files;
+        for (int s = 0; s < 4; ++s) {
+            files << directory.filePath(ResultFileStem(QDateTime::currentDateTime().addSecs(s)) +
+                                        ".txt");
+            QFile::remove(files.back());
+            QFile file(files.back());
+            if (existing && file.open(QIODevice::WriteOnly)) file.write("old\r\n");
+        }
+        {
+            test::FileSizeLimit fullDisk(8 * 1024);
+            window->SaveCommand();
+        }
+        const auto messages = recording->Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].icon, MessageIcon::kStop);
+        EXPECT_NE(messages[0].text.find(Cp936("导出失败")), Text::npos);
+        EXPECT_NE(messages[0].text.find(Cp936("文件大小超出系统限制")), Text::npos);
+        for (const QString& file : files) {
+            EXPECT_EQ(FileContent(file), QByteArray(existing ? "old\r\n" : "<missing>"));
+        }
+
+        const QString saved = Save();
+        EXPECT_EQ(FileContent(saved),
+                  QByteArray(existing ? "old\r\n" : "") + text.toUtf8() + QByteArray("\r\n"));
+    }
 }
 
 // Every change of the result box puts its whole text on the clipboard.
