@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 
 #include "app/outer_size.h"
-#include "platform/qt/gui_thread.h"
 #include "text/codepage.h"
 
 namespace vt {
@@ -34,7 +33,7 @@ void MainWindow::BindEvents() {
 }
 
 void MainWindow::OnCreated() {
-    if (services_.checkToken) StartDetached(services_.checkToken);
+    if (services_.checkToken) StartThreadOrTell(services_.checkToken);
     // F4 reaches the capture command as the feedback of the hidden label 标签2. A key that
     // another program holds is ignored: the capture button still works.
     hotKey_ = std::make_unique<GlobalHotKey>([this] { CaptureCommand(); });

@@ -9,7 +9,6 @@
 #include "imaging/reencode.h"
 #include "platform/file_error_text.h"
 #include "platform/qt/control_text.h"
-#include "platform/qt/gui_thread.h"
 #include "platform/qt/message_box.h"
 #include "text/codepage.h"
 
@@ -84,7 +83,9 @@ void MainWindow::CompressImageBytes() {
 void MainWindow::StartRecognition(int mode) {
     controls_.progress->setValue(0);
     SetTimerPeriod(*controls_.timer, kProgressPeriodMs);
-    StartDetached([job = services_.recognitionJob, mode] { job(mode); });
+    if (StartThreadOrTell([job = services_.recognitionJob, mode] { job(mode); })) return;
+    // No job runs, so none will stop the progress display.
+    SetTimerPeriod(*controls_.timer, 0);
 }
 
 void MainWindow::ProgressTick() {

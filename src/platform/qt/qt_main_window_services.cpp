@@ -3,6 +3,7 @@
 #include "platform/qt/control_text.h"
 #include "platform/qt/gui_thread.h"
 #include "platform/qt/message_box.h"
+#include "text/codepage.h"
 
 namespace vt {
 
@@ -60,7 +61,14 @@ void QtMainWindowServices::DestroyMainWindow() {
 }
 
 void QtMainWindowServices::StartThread(std::function<void()> routine) {
-    StartDetached(std::move(routine));
+    StartThreadOrTell(std::move(routine));
+}
+
+bool StartThreadOrTell(std::function<void()> routine) {
+    if (StartDetached(std::move(routine))) return true;
+    ShowMessageBox(Utf8ToCp936("系统资源不足，无法启动后台任务，请关闭一些程序后重试。"),
+                   MessageIcon::kStop, Utf8ToCp936("启动任务失败："));
+    return false;
 }
 
 void SetTimerPeriod(QTimer& timer, int milliseconds) {

@@ -38,6 +38,10 @@ class QtMainWindowServices : public MainWindowServices {
     std::function<void()> destroyWindow_;
 };
 
+// Starts `routine` on a new detached thread; when none can be made (resources exhausted), tells
+// the user and returns false. Any thread.
+bool StartThreadOrTell(std::function<void()> routine);
+
 // Sets a timer's period in milliseconds, restarting it; 0 stops it. GUI thread only.
 void SetTimerPeriod(QTimer& timer, int milliseconds);
 

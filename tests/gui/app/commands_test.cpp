@@ -1,12 +1,16 @@
 // The commands of the main window: save, clear, the clipboard copy, capture, progress display,
 // the view command, and the two hidden commands.
 
+#include <pthread.h>
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
 #include <QSignalSpy>
 #include <QTest>
+#include <fstream>
 #include <thread>
 
 #include "app/result_file.h"
@@ -271,6 +275,63 @@ TEST_F(AppFixture, ProgressRunsInSteps) {
     }).detach();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Controls().timer->isActive(); }, 5000));
     EXPECT_EQ(bar->value(), 100);
+}
+
+// Leaves the process room for small allocations but not for another thread's stack, so that no
+// thread can be started while the object lives. New threads ask for a stack larger than the room
+// left, so that none comes from the stacks that ended threads left for reuse.
+class NoRoomForAThread {
+  public:
+    NoRoomForAThread() {
+        pthread_getattr_default_np(&oldAttributes_);
+        pthread_attr_t large;
+        pthread_attr_init(&large);
+        pthread_attr_setstacksize(&large, size_t{256} << 20);
+        pthread_setattr_default_np(&large);
+        pthread_attr_destroy(&large);
+        getrlimit(RLIMIT_AS, &oldLimit_);
+        rlimit tight = oldLimit_;
+        tight.rlim_cur = (static_cast<rlim_t>(VirtualSizeKb()) << 10) + (rlim_t{64} << 20);
+        setrlimit(RLIMIT_AS, &tight);
+    }
+    ~NoRoomForAThread() {
+        setrlimit(RLIMIT_AS, &oldLimit_);
+        pthread_setattr_default_np(&oldAttributes_);
+        pthread_attr_destroy(&oldAttributes_);
+    }
+
+  private:
+    static long VirtualSizeKb() {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
+        }
+        return 0;
+    }
+
+    rlimit oldLimit_{};
+    pthread_attr_t oldAttributes_{};
+};
+
+// A recognition whose thread cannot be started is reported, and the progress display stops
+// instead of cycling for ever.
+TEST_F(AppFixture, RecognitionThatCannotStartIsReportedAndStopsTheProgress) {
+    {
+        NoRoomForAThread noRoom;
+        window->StartRecognition(1);
+    }
+    EXPECT_FALSE(window->Controls().timer->isActive());
+    EXPECT_EQ(window->Controls().progress->value(), 0);
+    const auto messages = recording->Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, Cp936("系统资源不足，无法启动后台任务，请关闭一些程序后重试。"));
+    EXPECT_EQ(messages[0].icon, MessageIcon::kStop);
+    QTest::qWait(50);
+    EXPECT_TRUE(recording->Jobs().empty());
+
+    window->StartRecognition(1);
+    EXPECT_TRUE(WaitForJobs(1)) << "threads start again once there is room";
 }
 
 TEST_F(AppFixture, TextChangeOfUpdateBoxDestroysWindow) {
