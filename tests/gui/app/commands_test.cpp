@@ -394,8 +394,8 @@ void AnswerFileDialog(const QString& path) {
             QTimer::singleShot(10, *answer);
             return;
         }
-        EXPECT_TRUE(
-            dialog->nameFilters().join(";;").contains("*.jpg *.bmp *.ico *.png *.gif *.cur"));
+        // The patterns are shown once, though the filter's description lists them too.
+        EXPECT_EQ(dialog->nameFilters(), QStringList{"(*.jpg *.bmp *.ico *.png *.gif *.cur)"});
         if (path.isEmpty()) {
             dialog->reject();
         } else {
@@ -404,6 +404,21 @@ void AnswerFileDialog(const QString& path) {
         }
     };
     QTimer::singleShot(0, *answer);
+}
+
+TEST(OpenFileDialogFilter, ShowsEachPatternListOnce) {
+    const struct {
+        const char* filter;
+        const char* qtFilter;
+    } cases[] = {
+        {"(*.jpg;*.bmp)|*.jpg;*.bmp", "(*.jpg *.bmp)"},
+        {"Images (*.png *.gif)|*.png;*.gif", "Images (*.png *.gif)"},
+        {"Images|*.png;*.jpg|All|*.*", "Images (*.png *.jpg);;All (*.*)"},
+        {"Pictures (*.png)|*.png;*.gif", "Pictures (*.png) (*.png *.gif)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OpenFileDialog::QtFilter(c.filter), QString::fromUtf8(c.qtFilter)) << c.filter;
+    }
 }
 
 TEST_F(AppFixture, LoadImageCancelledChangesNothing) {
