@@ -3,6 +3,8 @@
 // a share of memcpy's in the same run, next to the goal for it.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -39,28 +41,43 @@ double Seconds(Clock::duration duration) {
     return std::chrono::duration<double>(duration).count();
 }
 
-// Times `encode` on `input`, and memcpy of the same bytes beside it in every iteration.
+// The time this thread has run, which leaves out the time it waited for a CPU: on a shared
+// machine the wall-clock share swings with the other load.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Times `encode` on `input`, and memcpy of the same bytes beside it in every iteration; the
+// shares are given by the wall clock (vs_memcpy) and by the thread's own time (vs_memcpy_cpu).
 template <typename Encode>
 void MeasureBesideMemcpy(benchmark::State& state, std::string_view input, double goal,
                          Encode encode) {
     std::vector<char> copy(input.size());
-    double encodeSeconds = 0;
-    double copySeconds = 0;
+    double encodeSeconds = 0, copySeconds = 0;
+    double encodeCpu = 0, copyCpu = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
+        const double startCpu = ThreadSeconds();
         const vt::Text out = encode();
         benchmark::DoNotOptimize(out.data());
         const Clock::time_point encoded = Clock::now();
+        const double encodedCpu = ThreadSeconds();
         std::memcpy(copy.data(), input.data(), input.size());
         benchmark::DoNotOptimize(copy.data());
         benchmark::ClobberMemory();
         const Clock::time_point copied = Clock::now();
+        const double copiedCpu = ThreadSeconds();
         state.SetIterationTime(Seconds(encoded - start));
         encodeSeconds += Seconds(encoded - start);
         copySeconds += Seconds(copied - encoded);
+        encodeCpu += encodedCpu - startCpu;
+        copyCpu += copiedCpu - encodedCpu;
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
     state.counters["vs_memcpy"] = copySeconds / encodeSeconds;
+    state.counters["vs_memcpy_cpu"] = copyCpu / encodeCpu;
     state.counters["goal"] = goal;
     state.SetLabel(Label(state));
 }
