@@ -7,14 +7,15 @@
 #include <iterator>
 #include <thread>
 
-#include "codecs/base64.h"
-#include "codecs/url_encode.h"
 #include "json/json_document.h"
+#include "json/setup_script.h"
 #include "platform/ini_file.h"
 #include "recognition/ocr_client.h"
 #include "recognition/recognition_job.h"
 #include "support/https_fixture.h"
 #include "support/ocr_service_process.h"
+#include "support/plain_codecs.h"
+#include "support/recording_script_engine.h"
 #include "support/worker_test_context.h"
 #include "text/codepage.h"
 #include "token/token_store.h"
@@ -186,8 +187,41 @@ TEST_F(RecognitionFixtureTest, SendsACaptureSizedImageWhole) {
     RecognitionJob(worker_.context, kImageMode);
 
     ASSERT_EQ(fixture_.Requests().size(), 1u);
+    const std::string captureBytes(capture.begin(), capture.end());
     EXPECT_EQ(fixture_.Requests()[0].body,
-              "detect_direction=true&image=" + UrlEncode(Base64Encode(capture), true, true));
+              "detect_direction=true&image=" +
+                  test::PlainUrlEncode(test::PlainBase64(captureBytes), true));
+}
+
+// The script texts a job hands its engine, in order: the document's set-up, the answer loaded,
+// the lines counted once and each line read.
+TEST_F(RecognitionFixtureTest, JobHandsItsEngineTheDocumentTexts) {
+    const std::string answer = R"({"words_result":[{"words":"A"},{"words":"B"}]})";
+    Answer(answer);
+    std::vector<test::Call> calls;
+    worker_.context.scriptEngines = [&calls] {
+        auto engine = std::make_unique<test::RecordingEngine>(calls);
+        engine->boolean = true;
+        engine->number = 2;
+        engine->text = "line";
+        return engine;
+    };
+    worker_.values.imageBytes.Set({1});
+
+    RecognitionJob(worker_.context, kImageMode);
+
+    EXPECT_EQ(calls, (std::vector<test::Call>{
+                         {"AddCode", SetupScript()},
+                         {"Eval", "var da={}"},
+                         {"Eval", "var da=null"},
+                         {"AddCode", "var da=eval(" + answer + ")"},
+                         {"EvalBoolean", "null !=da"},
+                         {"EvalNumber", "get__count(da.words_result)"},
+                         {"EvalText", "da.words_result[0].words"},
+                         {"EvalText", "da.words_result[1].words"},
+                     }));
+    EXPECT_EQ(worker_.window.ControlText(control::kResultBox), "lineline");
+    EXPECT_EQ(worker_.window.Events(), kJobEnd);
 }
 
 TEST_F(RecognitionFixtureTest, TurnsAnswersIntoLines) {
