@@ -135,11 +135,18 @@ RunFigures RunJob(test::HttpsFixture& fixture, const std::string& answer,
     return figures;
 }
 
-void Measure(benchmark::State& state, const std::vector<std::string>& lines) {
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line;
+    return text;
+}
+
+// Runs jobs with an answer of `lines`, after which the box and the clipboard must hold
+// `expected`.
+void Measure(benchmark::State& state, const std::vector<std::string>& lines,
+             const std::string& expected) {
     test::HttpsFixture fixture;
     const std::string answer = Answer(lines);
-    std::string expected;
-    for (const std::string& line : lines) expected += line;
     RunFigures worst;
     for (auto _ : state) {
         const RunFigures run = RunJob(fixture, answer, expected);
@@ -159,37 +166,30 @@ void Measure(benchmark::State& state, const std::vector<std::string>& lines) {
 // Many short lines: the box and the clipboard take each line (goals: 2,000 lines under 0.5 s,
 // 20,000 under 3 s).
 void BM_ManyLines(benchmark::State& state) {
-    Measure(state, NumberedLines(static_cast<int>(state.range(0))));
+    const std::vector<std::string> lines = NumberedLines(static_cast<int>(state.range(0)));
+    Measure(state, lines, Joined(lines));
 }
 
 // One long line with no break opportunity (goal at 1 MB: under 0.5 s).
 void BM_OneUnbrokenLine(benchmark::State& state) {
-    Measure(state, {LongLine(static_cast<size_t>(state.range(0)), false)});
+    const std::string line = LongLine(static_cast<size_t>(state.range(0)), false);
+    Measure(state, {line}, line);
 }
 
 // One long line of short words, for comparison.
 void BM_OneLineOfWords(benchmark::State& state) {
-    Measure(state, {LongLine(static_cast<size_t>(state.range(0)), true)});
+    const std::string line = LongLine(static_cast<size_t>(state.range(0)), true);
+    Measure(state, {line}, line);
 }
 
 // An answer beyond what the job reads (about 20 MB of lines): no lines arrive, and the window
 // must neither freeze (goal: no freeze over 100 ms) nor hold many copies of it (goal: peak
 // growth a few times the answer's size).
 void BM_OversizedAnswer(benchmark::State& state) {
-    test::HttpsFixture fixture;
-    const std::vector<std::string> lines(static_cast<size_t>(state.range(0)) / 1000,
-                                         std::string(984, 'x'));
-    const std::string answer = Answer(lines);
-    RunFigures worst;
-    for (auto _ : state) {
-        const RunFigures run = RunJob(fixture, answer, "");
-        state.SetIterationTime(run.seconds);
-        worst.longestFreezeMs = std::max(worst.longestFreezeMs, run.longestFreezeMs);
-        worst.peakGrowthMb = std::max(worst.peakGrowthMb, run.peakGrowthMb);
-    }
-    state.counters["freeze_ms"] = worst.longestFreezeMs;
-    state.counters["peak_growth_MB"] = worst.peakGrowthMb;
-    state.counters["answer_MB"] = static_cast<double>(answer.size()) / (1 << 20);
+    Measure(
+        state,
+        std::vector<std::string>(static_cast<size_t>(state.range(0)) / 1000, std::string(984, 'x')),
+        "");
 }
 
 BENCHMARK(BM_ManyLines)
