@@ -18,8 +18,9 @@ struct CurlSettings {
     std::size_t maxBodyBytes = std::size_t{64} << 20;
     // Limit for resolving the name, connecting and the TLS handshake.
     std::chrono::milliseconds connectTimeout{15000};
-    // An exchange fails when no byte moves for this long (a dead or stalled server).
-    std::chrono::seconds stallTimeout{30};
+    // An exchange fails when no byte has been received or sent for this long, once connected (a
+    // dead or stalled server).
+    std::chrono::milliseconds stallTimeout{30000};
 };
 
 }  // namespace vt
