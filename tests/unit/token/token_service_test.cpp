@@ -158,7 +158,7 @@ TEST_F(TokenServiceTest, UnwritableCacheKeepsTheIssuedTokenAndTellsOnce) {
         SCOPED_TRACE(c.what);
         test::WorkerTestContext worker(test::SharedOcrService(VT_OCRD_BINARY).Port());
         worker.context.today = [] { return LocalDate{2024, 3, 12}; };
-        worker.context.programDirectory = c.place(worker.LogIni().parent_path());
+        worker.context.settingsDirectory = c.place(worker.LogIni().parent_path());
         const std::filesystem::path cache = TokenCachePath(worker.context);
         const bool existed = std::filesystem::is_regular_file(cache);
         std::optional<test::FileSizeLimit> fullDisk;
