@@ -45,7 +45,7 @@ class Drawing : public OverlayTest {
     // What the window shows, with the tips panel painted over the area it covers.
     QImage Shown() {
         QCoreApplication::processEvents();
-        QImage shown = overlay->screen()->grabWindow(overlay->winId()).toImage();
+        QImage shown = Window().screen()->grabWindow(Window().winId()).toImage();
         shown = shown.convertToFormat(QImage::Format_RGB32);
         const QImage& picture = overlay->Picture();
         QImage expectedPanelArea = picture.copy(Panel().geometry());
@@ -54,10 +54,12 @@ class Drawing : public OverlayTest {
     }
 
     QImage FreshComposition(QPoint pointer, bool overPanel) {
-        OverlayCanvas fresh(screen);
-        fresh.Compose(OverlayPictureFor(state, {pointer.x(), pointer.y()}, 1920, overPanel));
+        OverlayCanvas fresh(screen, QPoint(0, 0));
+        fresh.Compose(OverlayPictureFor(state, {pointer.x(), pointer.y()}, kLayout, overPanel));
         return fresh.Picture();
     }
+
+    const DesktopLayout kLayout{{{{0, 0, 1919, 1079}, 1}}};
 };
 
 TEST_F(Drawing, FixedSelectionShowsFrameAndHandlesOnly) {
@@ -155,7 +157,7 @@ TEST(InfoBox, LinesAndOrigin) {
         {{5, 5, 5, 5}, {1851, 500}, {1787, 420}, "(5,5)", "(1,1)", "(1851,500"},
     };
     for (const Case& c : cases) {
-        const InfoBox box = InfoBoxFor(c.selection, c.pointer, 1920);
+        const InfoBox box = InfoBoxFor(c.selection, c.pointer, {{0, 0, 1919, 1079}, 1});
         EXPECT_EQ(box.origin, c.origin);
         EXPECT_EQ(box.lines, (std::array<std::string, 6>{"顶点位置", c.corner, "矩形大小", c.size,
                                                          "光标坐标", c.position}));

@@ -79,7 +79,7 @@ TEST_F(Interaction, ZonesShowTheirPointers) {
     for (const Case& c : cases) {
         MoveTo(c.at.x(), c.at.y());
         EXPECT_EQ(state.pointer, c.pointer) << c.at.x() << "," << c.at.y();
-        EXPECT_EQ(overlay->cursor().shape(), c.shape) << c.at.x() << "," << c.at.y();
+        EXPECT_EQ(Window().cursor().shape(), c.shape) << c.at.x() << "," << c.at.y();
     }
 }
 
@@ -197,7 +197,7 @@ class EndingActions : public Interaction, public testing::WithParamInterface<End
                 RightClick(600, 600);
                 break;
             case Action::kCloseRequest:
-                overlay->close();
+                Window().close();
                 break;
         }
     }
@@ -208,7 +208,7 @@ TEST_P(EndingActions, DropOrCloseAsTheStateTableSays) {
     if (c.fixedFirst) FixSelection();
     Perform(c.action);
     EXPECT_EQ(overlay->Ended(), c.ended);
-    EXPECT_EQ(overlay->isVisible(), !c.ended);
+    EXPECT_EQ(Window().isVisible(), !c.ended);
     if (!c.ended) {
         EXPECT_EQ(Phase(), c.phase);
     }
@@ -234,9 +234,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Interaction, SecondCloseRequestClosesWithoutResult) {
     FixSelection();
-    EXPECT_FALSE(overlay->close());
+    EXPECT_FALSE(Window().close());
     EXPECT_FALSE(overlay->Ended());
-    EXPECT_TRUE(overlay->close());
+    EXPECT_TRUE(Window().close());
     EXPECT_TRUE(overlay->Ended());
     EXPECT_EQ(state.captureResult, 0);
 }
@@ -271,14 +271,16 @@ TEST_F(Interaction, SelectionBeyondTheScreenIsClipped) {
     EXPECT_EQ(ClipboardPicture(), screen.copy(0, 0, 51, 51));
 }
 
-TEST_F(Interaction, SelectionEntirelyOffTheScreenLeavesAnEmptyClipboard) {
+TEST_F(Interaction, SelectionEntirelyOffTheScreenIsACancelledCapture) {
     clipboard.SetPicture({1, 1, {0xFFFFFFFF}});
     Drag({1, 1}, {5, 5});
     for (int i = 0; i < 10; ++i) Key(Qt::Key_Left);
     Key(Qt::Key_Return);
     EXPECT_TRUE(overlay->Ended());
-    EXPECT_EQ(state.captureResult, 1);
-    EXPECT_TRUE(ClipboardDibToBmp(clipboard).empty());
+    EXPECT_EQ(state.captureResult, 0);
+    QImage before(1, 1, QImage::Format_RGB32);
+    before.fill(Qt::white);
+    EXPECT_EQ(ClipboardPicture(), before);  // untouched: nothing goes to the recognition
 }
 
 TEST_F(Interaction, ClickThenDoubleClickCapturesOnePixel) {
@@ -299,8 +301,10 @@ TEST_F(Interaction, PanelMovesAwayFromThePointer) {
 TEST(OverlayWindow, CoversTheScreenAndSlidesThePanelIn) {
     CaptureState state;
     QtClipboard clipboard;
-    SelectionOverlay overlay(state, SyntheticScreen(), clipboard);
-    QWidget* panel = overlay.findChild<QWidget*>(QStringLiteral("图片框1"));
+    SelectionOverlay overlay(state, SyntheticDesktop(), clipboard);
+    ASSERT_EQ(overlay.Windows().size(), 1u);
+    QWidget& window = *overlay.Windows().front();
+    QWidget* panel = window.findChild<QWidget*>(QStringLiteral("图片框1"));
     ASSERT_NE(panel, nullptr);
 
     struct MoveRecorder : QObject {
@@ -316,7 +320,7 @@ TEST(OverlayWindow, CoversTheScreenAndSlidesThePanelIn) {
     state.captureResult = 1;
     overlay.Open();
 
-    EXPECT_EQ(overlay.geometry(), QRect(0, 0, 1920, 1080));
+    EXPECT_EQ(window.geometry(), QRect(0, 0, 1920, 1080));
     EXPECT_EQ(overlay.Picture().size(), QSize(1920, 1080));
     EXPECT_EQ(state.selection, (Rect{-5, -5, -5, -5}));
     EXPECT_EQ(state.captureResult, 0);

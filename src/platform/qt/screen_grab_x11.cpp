@@ -1,0 +1,155 @@
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+
+#include <QtGui/qguiapplication_platform.h>
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/qt/screen_grab_backends.h"
+
+namespace vt {
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* pointer) const { std::free(pointer); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+// Rows per request: about 4 MB of pixels, so that no reply needs one huge buffer.
+constexpr int kBandBytes = 4 << 20;
+
+// How the root window's pixels are laid out, as the QImage format that reads them directly.
+std::optional<QImage::Format> RootPixelFormat(const xcb_setup_t* setup,
+                                              const xcb_screen_t* screen) {
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return std::nullopt;
+    int bitsPerPixel = 0;
+    for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem;
+         xcb_format_next(&formats)) {
+        if (formats.data->depth == screen->root_depth) bitsPerPixel = formats.data->bits_per_pixel;
+    }
+    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem;
+         xcb_depth_next(&depths)) {
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem;
+             xcb_visualtype_next(&visuals)) {
+            const xcb_visualtype_t& v = *visuals.data;
+            if (v.visual_id != screen->root_visual) continue;
+            const auto masks = std::make_tuple(bitsPerPixel, v.red_mask, v.green_mask, v.blue_mask);
+            if (masks == std::make_tuple(32, 0xFF0000u, 0xFF00u, 0xFFu))
+                return QImage::Format_RGB32;
+            if (masks == std::make_tuple(32, 0x3FF00000u, 0xFFC00u, 0x3FFu)) {
+                return QImage::Format_RGB30;
+            }
+            if (masks == std::make_tuple(16, 0xF800u, 0x7E0u, 0x1Fu)) return QImage::Format_RGB16;
+        }
+    }
+    return std::nullopt;
+}
+
+class X11Root final : public ScreenSource {
+  public:
+    X11Root(xcb_connection_t* connection, xcb_screen_t* screen)
+        : connection_(connection), screen_(screen) {}
+
+    std::optional<DesktopCopy> Grab() override {
+        const auto format = RootPixelFormat(xcb_get_setup(connection_), screen_);
+        if (!format) return std::nullopt;
+        DesktopCopy copy;
+        copy.screens = Monitors();
+        const QRect box = BoundingBox(copy.screens) & RootRect();
+        if (box.isEmpty()) return std::nullopt;
+        copy.origin = box.topLeft();
+        copy.pixels = Read(box, *format);
+        if (copy.pixels.isNull()) return std::nullopt;
+        BlackOutsideScreens(copy);
+        copy.pointer = Pointer();
+        return copy;
+    }
+
+  private:
+    QRect RootRect() const {
+        return QRect(0, 0, screen_->width_in_pixels, screen_->height_in_pixels);
+    }
+
+    // The RandR monitors, each with the Qt screen that Qt made of it; the whole root window as
+    // the primary screen when the server has no monitors to tell.
+    std::vector<ScreenArea> Monitors() const {
+        std::vector<ScreenArea> areas;
+        const xcb_query_extension_reply_t* randr =
+            xcb_get_extension_data(connection_, &xcb_randr_id);
+        Reply<xcb_randr_get_monitors_reply_t> monitors(
+            randr && randr->present
+                ? xcb_randr_get_monitors_reply(
+                      connection_, xcb_randr_get_monitors(connection_, screen_->root, 1), nullptr)
+                : nullptr);
+        if (monitors) {
+            for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
+                 xcb_randr_monitor_info_next(&it)) {
+                const QRect pixels(it.data->x, it.data->y, it.data->width, it.data->height);
+                if (!pixels.isEmpty()) areas.push_back({QtScreenAt(pixels.topLeft()), pixels});
+            }
+        }
+        if (areas.empty()) areas.push_back({QGuiApplication::primaryScreen(), RootRect()});
+        return areas;
+    }
+
+    // Qt keeps a screen's top-left corner in device pixels when it scales the screen.
+    static QScreen* QtScreenAt(QPoint topLeft) {
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        const auto found = std::find_if(screens.begin(), screens.end(), [&](QScreen* screen) {
+            return screen->geometry().topLeft() == topLeft;
+        });
+        return found != screens.end() ? *found : nullptr;
+    }
+
+    // The pixels of `box`, read in bands of rows; a null image when the server refuses.
+    QImage Read(const QRect& box, QImage::Format format) const {
+        QImage image(box.size(), QImage::Format_RGB32);
+        const int band = std::max(1, kBandBytes / (4 * box.width()));
+        for (int top = 0; top < box.height(); top += band) {
+            const int rows = std::min(band, box.height() - top);
+            Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+                connection_,
+                xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, box.x(),
+                              box.y() + top, box.width(), rows, ~0u),
+                nullptr));
+            if (!reply) return QImage();
+            const int length = xcb_get_image_data_length(reply.get());
+            const int stride = length / rows;
+            QImage read(xcb_get_image_data(reply.get()), box.width(), rows, stride, format);
+            if (stride * rows != length || stride < read.bytesPerLine()) return QImage();
+            if (format != QImage::Format_RGB32) read = read.convertToFormat(QImage::Format_RGB32);
+            for (int y = 0; y < rows; ++y) {
+                std::memcpy(image.scanLine(top + y), read.constScanLine(y), 4 * box.width());
+            }
+        }
+        return image;
+    }
+
+    QPoint Pointer() const {
+        Reply<xcb_query_pointer_reply_t> reply(xcb_query_pointer_reply(
+            connection_, xcb_query_pointer(connection_, screen_->root), nullptr));
+        return reply ? QPoint(reply->root_x, reply->root_y) : QPoint();
+    }
+
+    xcb_connection_t* connection_;
+    xcb_screen_t* screen_;
+};
+
+}  // namespace
+
+std::unique_ptr<ScreenSource> X11ScreenSource() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return nullptr;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen) return nullptr;
+    return std::make_unique<X11Root>(connection, screen);
+}
+
+}  // namespace vt
