@@ -14,7 +14,7 @@ namespace vt {
 
 // Text sizes on an unscaled screen. Lines stand 12 pixels apart; these sizes leave a clear gap
 // between two wrapped lines and keep the info box's numbers inside its outline.
-inline constexpr int kPanelFontPixels = 11;
+inline constexpr int kPanelFontPixels = 10;
 inline constexpr int kInfoFontPixels = 10;
 
 // Noto Sans CJK SC, which shows Chinese and Latin text, `pixels` high.

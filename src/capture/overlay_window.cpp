@@ -88,7 +88,6 @@ OverlayWindow::OverlayWindow(QScreen* screen, const Rect& pixels, const QImage& 
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    setWindowModality(Qt::ApplicationModal);
     setScreen(screen);
     setGeometry(screen->geometry());
     create();

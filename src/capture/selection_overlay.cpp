@@ -75,6 +75,12 @@ SelectionOverlay::SelectionOverlay(CaptureState& state, const DesktopCopy& deskt
         windows_.push_back(std::make_unique<OverlayWindow>(
             area.screen, ToRect(area.pixels), canvas_.Picture(), canvas_.Origin(), events));
     }
+    // The overlay is modal to the rest of the program. One modal window would block the others,
+    // so the first one is modal and the others belong to it.
+    windows_.front()->setWindowModality(Qt::ApplicationModal);
+    for (std::size_t i = 1; i < windows_.size(); ++i) {
+        windows_[i]->windowHandle()->setTransientParent(windows_.front()->windowHandle());
+    }
     panel_ = std::make_unique<TipsPanel>(windows_.front().get());
     panel_->setObjectName(QStringLiteral("图片框1"));
     panel_->hide();
