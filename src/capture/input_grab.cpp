@@ -1,7 +1,11 @@
 #include "capture/input_grab.h"
 
+#include <xcb/xcb.h>
+
+#include <QtGui/qguiapplication_platform.h>
 #include <QGuiApplication>
 #include <QWindow>
+#include <cstdlib>
 
 namespace vt {
 
@@ -9,6 +13,23 @@ namespace {
 
 constexpr int kRetryMs = 50;
 constexpr int kGiveUpMs = 1000;
+
+// Whether the pointer can be grabbed for `window` now. Qt reports its pointer grab as taken even
+// when the server answers that another program holds one, so a plain grab asks first.
+bool PointerFree(const QWindow& window) {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return false;
+    auto* reply = xcb_grab_pointer_reply(
+        connection,
+        xcb_grab_pointer(connection, 0, xcb_window_t(window.winId()), 0, XCB_GRAB_MODE_ASYNC,
+                         XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+        nullptr);
+    const bool free = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(reply);
+    if (free) xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
+    return free;
+}
 
 }  // namespace
 
@@ -33,7 +54,7 @@ void InputGrab::Start(QWindow* window) {
 void InputGrab::Try() {
     if (window_ && window_->isExposed()) {
         if (!keyboard_) keyboard_ = window_->setKeyboardGrabEnabled(true);
-        if (!pointer_) pointer_ = window_->setMouseGrabEnabled(true);
+        if (!pointer_ && PointerFree(*window_)) pointer_ = window_->setMouseGrabEnabled(true);
     }
     if (!window_ || (keyboard_ && pointer_)) {
         retry_.stop();
