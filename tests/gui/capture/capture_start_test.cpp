@@ -12,19 +12,13 @@
 #include "capture/bmp_result.h"
 #include "capture/selection_overlay.h"
 #include "capture/start_capture.h"
+#include "overlay_fixture.h"
 #include "platform/qt/clipboard_qt.h"
 
 namespace vt {
 namespace {
 
-QWidget* ShownOverlay() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("SelectionOverlay") && widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
+using test::ShownOverlay;
 
 // Runs StartCapture and, as soon as the overlay shows, `during` on its window.
 int Capture(const std::function<void(QWidget&)>& during, bool captureCursor = false,

@@ -43,15 +43,6 @@ class UnreadableScreens final : public ScreenSource {
     std::optional<DesktopCopy> copy_;
 };
 
-QWidget* ShownOverlay() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("SelectionOverlay") && widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
-
 TEST(CaptureFailures, UnreadableScreensEndTheCaptureWithAMessage) {
     DesktopCopy noScreens;
     noScreens.pixels = QImage(4, 4, QImage::Format_RGB32);

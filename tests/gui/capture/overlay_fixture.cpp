@@ -1,5 +1,6 @@
 #include "overlay_fixture.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QWindow>
 
@@ -35,6 +36,15 @@ DesktopCopy SyntheticDesktop() {
     EXPECT_EQ(desktop->pixels.size(), kScreenSize);
     desktop->pixels = SyntheticScreen(desktop->pixels.size());
     return *desktop;
+}
+
+QWidget* ShownOverlay() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("SelectionOverlay") && widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
 }
 
 void OverlayTest::SetUp() {

@@ -26,6 +26,9 @@ QImage SyntheticScreen(QSize size = kScreenSize);
 // The desktop as the platform's screen source reads it, its pixels replaced by SyntheticScreen.
 DesktopCopy SyntheticDesktop();
 
+// A window of the overlay that StartCapture shows, or null.
+QWidget* ShownOverlay();
+
 inline Colour ColourAt(const QImage& image, QPoint p) {
     const QRgb pixel = image.pixel(p);
     return Rgb(qRed(pixel), qGreen(pixel), qBlue(pixel));

@@ -125,6 +125,11 @@ TEST_F(Screens, OverlayShowsEveryMonitorOnePixelForOneWithThePanelWhereThePointe
                 << ": " << Mismatches(ShownPixels(monitor.pixels), expected, skipped)
                 << " pixels differ";
         }
+        // Over the panel the pointer sends it to the far side of its own screen.
+        Xdotool("mousemove --sync " + At(panel.center()));
+        EXPECT_TRUE(Eventually([&] {
+            return overlay->Panel().x() == panelWindow->width() - overlay->Panel().width() - 8;
+        }));
         overlay.reset();
     }
 }
