@@ -32,17 +32,23 @@ class QtScreens final : public ScreenSource {
             images.push_back(std::move(image));
         }
         if (images.empty()) return std::nullopt;
-        const QRect box = BoundingBox(copy.screens);
-        copy.origin = box.topLeft();
-        copy.pixels = QImage(box.size(), QImage::Format_RGB32);
-        copy.pixels.fill(Qt::black);
-        QPainter painter(&copy.pixels);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        for (std::size_t i = 0; i < images.size(); ++i) {
-            images[i].setDevicePixelRatio(1);
-            painter.drawImage(copy.screens[i].pixels.topLeft() - copy.origin, images[i]);
+        if (images.size() == 1) {
+            copy.origin = copy.screens.front().pixels.topLeft();
+            copy.pixels = images.front().convertToFormat(QImage::Format_RGB32);
+            copy.pixels.setDevicePixelRatio(1);
+        } else {
+            const QRect box = BoundingBox(copy.screens);
+            copy.origin = box.topLeft();
+            copy.pixels = QImage(box.size(), QImage::Format_RGB32);
+            QPainter painter(&copy.pixels);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            for (std::size_t i = 0; i < images.size(); ++i) {
+                images[i].setDevicePixelRatio(1);
+                painter.drawImage(copy.screens[i].pixels.topLeft() - copy.origin, images[i]);
+            }
+            painter.end();
+            BlackOutsideScreens(copy);
         }
-        painter.end();
         copy.pointer = DevicePointer();
         return copy;
     }

@@ -1,7 +1,6 @@
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
-#include <QtGui/qguiapplication_platform.h>
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
@@ -50,10 +49,15 @@ std::optional<QImage::Format> RootPixelFormat(const xcb_setup_t* setup,
     return std::nullopt;
 }
 
+struct Disconnect {
+    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+};
+using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
+
 class X11Root final : public ScreenSource {
   public:
-    X11Root(xcb_connection_t* connection, xcb_screen_t* screen)
-        : connection_(connection), screen_(screen) {}
+    X11Root(Connection connection, xcb_screen_t* screen)
+        : owned_(std::move(connection)), connection_(owned_.get()), screen_(screen) {}
 
     std::optional<DesktopCopy> Grab() override {
         const auto format = RootPixelFormat(xcb_get_setup(connection_), screen_);
@@ -136,20 +140,26 @@ class X11Root final : public ScreenSource {
         return reply ? QPoint(reply->root_x, reply->root_y) : QPoint();
     }
 
+    Connection owned_;
     xcb_connection_t* connection_;
     xcb_screen_t* screen_;
 };
 
 }  // namespace
 
+// A connection of the source's own to the server Qt talks to: on Qt's connection the replies
+// would pass through the thread where Qt reads its events, which makes a large grab several
+// times slower.
 std::unique_ptr<ScreenSource> X11ScreenSource() {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection) return nullptr;
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    if (!screen) return nullptr;
-    return std::make_unique<X11Root>(connection, screen);
+    int screenNumber = 0;
+    Connection connection(xcb_connect(nullptr, &screenNumber));
+    if (xcb_connection_has_error(connection.get())) return nullptr;
+    auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));
+    for (int i = 0; i < screenNumber && roots.rem; ++i) xcb_screen_next(&roots);
+    if (!roots.rem) return nullptr;
+    xcb_screen_t* screen = roots.data;
+    return std::make_unique<X11Root>(std::move(connection), screen);
 }
 
 }  // namespace vt
