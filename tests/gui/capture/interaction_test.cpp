@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
+#include <QWindow>
 
 #include "capture/bmp_result.h"
 #include "overlay_fixture.h"
@@ -328,6 +329,49 @@ TEST(OverlayWindow, CoversTheScreenAndSlidesThePanelIn) {
     for (int top = -160; top <= 10; top += 5) expected.push_back(top);
     EXPECT_EQ(recorder.tops, expected);
     EXPECT_TRUE(panel->isVisible());
+}
+
+// A screen left of the primary, at negative desktop coordinates, as platforms other than X11
+// place it (run with screens_negative.json).
+TEST(TwoScreens, SelectionsKeepTheirDesktopPixelsLeftOfThePrimary) {
+    if (QGuiApplication::screens().size() < 2) GTEST_SKIP() << "runs with two screens";
+    std::optional<DesktopCopy> desktop = PlatformScreenSource()->Grab();
+    ASSERT_TRUE(desktop);
+    ASSERT_EQ(desktop->origin, QPoint(-1280, 0));
+    desktop->pixels = SyntheticScreen(desktop->pixels.size());
+    struct Case {
+        QPoint press, release;  // in the left screen's window
+        Rect selection;
+    };
+    const Case cases[] = {
+        {{100, 100}, {400, 300}, {-1180, 100, -880, 300}},
+        {{1180, 900}, {1480, 1000}, {-100, 900, 200, 1000}},  // on into the primary screen
+    };
+    for (const Case& c : cases) {
+        CaptureState state;
+        QtClipboard clipboard;
+        SelectionOverlay overlay(state, *desktop, clipboard);
+        overlay.Open();
+        const auto& windows = overlay.Windows();
+        const auto left = std::find_if(windows.begin(), windows.end(),
+                                       [](const auto& w) { return w->Pixels().left == -1280; });
+        ASSERT_NE(left, windows.end());
+        QWindow* window = (*left)->windowHandle();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QTest::mouseMove(window, c.press);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, c.press);
+        QTest::mouseMove(window, c.release);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, c.release);
+        EXPECT_EQ(state.selection, c.selection);
+        QTest::keyClick(left->get(), Qt::Key_Return);
+        EXPECT_EQ(state.captureResult, 1);
+        const QRect framed(QPoint(c.selection.left, c.selection.top),
+                           QPoint(c.selection.right, c.selection.bottom));
+        const Bytes bmp = ClipboardDibToBmp(clipboard);
+        EXPECT_EQ(QImage::fromData(bmp.data(), int(bmp.size()), "BMP")
+                      .convertToFormat(QImage::Format_RGB32),
+                  desktop->pixels.copy(framed.translated(-desktop->origin)));
+    }
 }
 
 }  // namespace
