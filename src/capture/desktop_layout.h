@@ -11,7 +11,6 @@ namespace vt {
 struct ScreenPlace {
     Rect pixels;       // inclusive device-pixel bounds, in desktop coordinates
     double scale = 1;  // device pixels per logical pixel
-    bool operator==(const ScreenPlace&) const = default;
 };
 
 class DesktopLayout {
