@@ -7,7 +7,6 @@
 #include <QRegion>
 #include <QWidget>
 
-#include "capture/desktop_layout.h"
 #include "capture/geometry.h"
 
 class QScreen;

@@ -22,10 +22,11 @@ using Reply = std::unique_ptr<T, FreeDeleter>;
 // Rows per request: about 4 MB of pixels, so that no reply needs one huge buffer.
 constexpr int kBandBytes = 4 << 20;
 
-// How the root window's pixels are laid out, as the QImage format that reads them directly.
-std::optional<QImage::Format> RootPixelFormat(const xcb_setup_t* setup,
-                                              const xcb_screen_t* screen) {
-    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return std::nullopt;
+// Whether the root window's pixels are 32-bit words 0x00RRGGBB in the byte order of this
+// machine, as QImage::Format_RGB32 holds them: the layout of 24-bit and 32-bit TrueColor X servers.
+// Other layouts are left to Qt's own grab.
+bool RootIsRgb32(const xcb_setup_t* setup, const xcb_screen_t* screen) {
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
     int bitsPerPixel = 0;
     for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem;
          xcb_format_next(&formats)) {
@@ -36,17 +37,13 @@ std::optional<QImage::Format> RootPixelFormat(const xcb_setup_t* setup,
         for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem;
              xcb_visualtype_next(&visuals)) {
             const xcb_visualtype_t& v = *visuals.data;
-            if (v.visual_id != screen->root_visual) continue;
-            const auto masks = std::make_tuple(bitsPerPixel, v.red_mask, v.green_mask, v.blue_mask);
-            if (masks == std::make_tuple(32, 0xFF0000u, 0xFF00u, 0xFFu))
-                return QImage::Format_RGB32;
-            if (masks == std::make_tuple(32, 0x3FF00000u, 0xFFC00u, 0x3FFu)) {
-                return QImage::Format_RGB30;
+            if (v.visual_id == screen->root_visual) {
+                return bitsPerPixel == 32 && v.red_mask == 0xFF0000 && v.green_mask == 0xFF00 &&
+                       v.blue_mask == 0xFF;
             }
-            if (masks == std::make_tuple(16, 0xF800u, 0x7E0u, 0x1Fu)) return QImage::Format_RGB16;
         }
     }
-    return std::nullopt;
+    return false;
 }
 
 struct Disconnect {
@@ -57,17 +54,15 @@ using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
 class X11Root final : public ScreenSource {
   public:
     X11Root(Connection connection, xcb_screen_t* screen)
-        : owned_(std::move(connection)), connection_(owned_.get()), screen_(screen) {}
+        : connection_(std::move(connection)), screen_(screen) {}
 
     std::optional<DesktopCopy> Grab() override {
-        const auto format = RootPixelFormat(xcb_get_setup(connection_), screen_);
-        if (!format) return std::nullopt;
         DesktopCopy copy;
         copy.screens = Monitors();
         const QRect box = BoundingBox(copy.screens) & RootRect();
         if (box.isEmpty()) return std::nullopt;
         copy.origin = box.topLeft();
-        copy.pixels = Read(box, *format);
+        copy.pixels = Read(box);
         if (copy.pixels.isNull()) return std::nullopt;
         BlackOutsideScreens(copy);
         copy.pointer = Pointer();
@@ -83,13 +78,19 @@ class X11Root final : public ScreenSource {
     // the primary screen when the server has no monitors to tell.
     std::vector<ScreenArea> Monitors() const {
         std::vector<ScreenArea> areas;
-        const xcb_query_extension_reply_t* randr =
-            xcb_get_extension_data(connection_, &xcb_randr_id);
-        Reply<xcb_randr_get_monitors_reply_t> monitors(
+        xcb_connection_t* c = connection_.get();
+        const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
+        // Monitors came with RandR 1.5.
+        Reply<xcb_randr_query_version_reply_t> version(
             randr && randr->present
-                ? xcb_randr_get_monitors_reply(
-                      connection_, xcb_randr_get_monitors(connection_, screen_->root, 1), nullptr)
+                ? xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr)
                 : nullptr);
+        const bool withMonitors =
+            version && (version->major_version > 1 || version->minor_version >= 5);
+        Reply<xcb_randr_get_monitors_reply_t> monitors(
+            withMonitors ? xcb_randr_get_monitors_reply(
+                               c, xcb_randr_get_monitors(c, screen_->root, 1), nullptr)
+                         : nullptr);
         if (monitors) {
             for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
                  xcb_randr_monitor_info_next(&it)) {
@@ -111,24 +112,24 @@ class X11Root final : public ScreenSource {
     }
 
     // The pixels of `box`, read in bands of rows; a null image when the server refuses.
-    QImage Read(const QRect& box, QImage::Format format) const {
+    QImage Read(const QRect& box) const {
         QImage image(box.size(), QImage::Format_RGB32);
         const int band = std::max(1, kBandBytes / (4 * box.width()));
         for (int top = 0; top < box.height(); top += band) {
             const int rows = std::min(band, box.height() - top);
             Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
-                connection_,
-                xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, box.x(),
+                connection_.get(),
+                xcb_get_image(connection_.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, box.x(),
                               box.y() + top, box.width(), rows, ~0u),
                 nullptr));
             if (!reply) return QImage();
             const int length = xcb_get_image_data_length(reply.get());
             const int stride = length / rows;
-            QImage read(xcb_get_image_data(reply.get()), box.width(), rows, stride, format);
-            if (stride * rows != length || stride < read.bytesPerLine()) return QImage();
-            if (format != QImage::Format_RGB32) read = read.convertToFormat(QImage::Format_RGB32);
+            if (stride * rows != length || stride < 4 * box.width()) return QImage();
+            const uint8_t* data = xcb_get_image_data(reply.get());
             for (int y = 0; y < rows; ++y) {
-                std::memcpy(image.scanLine(top + y), read.constScanLine(y), 4 * box.width());
+                std::memcpy(image.scanLine(top + y), data + std::size_t(y) * stride,
+                            4 * std::size_t(box.width()));
             }
         }
         return image;
@@ -136,12 +137,11 @@ class X11Root final : public ScreenSource {
 
     QPoint Pointer() const {
         Reply<xcb_query_pointer_reply_t> reply(xcb_query_pointer_reply(
-            connection_, xcb_query_pointer(connection_, screen_->root), nullptr));
+            connection_.get(), xcb_query_pointer(connection_.get(), screen_->root), nullptr));
         return reply ? QPoint(reply->root_x, reply->root_y) : QPoint();
     }
 
-    Connection owned_;
-    xcb_connection_t* connection_;
+    Connection connection_;
     xcb_screen_t* screen_;
 };
 
@@ -157,9 +157,8 @@ std::unique_ptr<ScreenSource> X11ScreenSource() {
     if (xcb_connection_has_error(connection.get())) return nullptr;
     auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));
     for (int i = 0; i < screenNumber && roots.rem; ++i) xcb_screen_next(&roots);
-    if (!roots.rem) return nullptr;
-    xcb_screen_t* screen = roots.data;
-    return std::make_unique<X11Root>(std::move(connection), screen);
+    if (!roots.rem || !RootIsRgb32(xcb_get_setup(connection.get()), roots.data)) return nullptr;
+    return std::make_unique<X11Root>(std::move(connection), roots.data);
 }
 
 }  // namespace vt
