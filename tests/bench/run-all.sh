@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Prints every performance figure of the project: the Google Benchmark binaries, the service
-# benchmark and the capture-to-clipboard latency on an X display.
+# Prints every performance figure of the project: the Google Benchmark binaries, the capture
+# benchmark on X servers with several monitors, the service benchmark and the capture-to-clipboard
+# latency on an X display.
 # Usage: tests/bench/run-all.sh [BUILD_DIR]   (default build/release; builds what is missing)
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -15,6 +16,11 @@ for bench in "$build"/tests/bench/*_bench; do
   "$bench" --benchmark_counters_tabular=true --benchmark_color=false 2>&1 |
     grep -vE '^\*\*\*|This plugin does not support|XDG_RUNTIME_DIR'
 done
+
+if command -v Xvfb >/dev/null && [ -x "$build/tests/bench/capture_bench" ]; then
+  echo "=== capture on X servers with several monitors and scales"
+  bash "$root/tests/bench/capture_screens.sh" "$build/tests/bench/capture_bench"
+fi
 
 if [ -x "$root/tests/bench/service/bench.sh" ]; then
   echo "=== service"

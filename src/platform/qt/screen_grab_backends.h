@@ -1,0 +1,19 @@
+#pragma once
+// The screen-copy backends and what they share. Only screen_grab*.cpp include this.
+
+#include "platform/qt/screen_grab.h"
+
+namespace vt {
+
+// The root window of the X server that Qt talks to; nothing when the platform is not X11.
+std::unique_ptr<ScreenSource> X11ScreenSource();
+// Each Qt screen grabbed on its own and placed at its top-left corner, which Qt keeps in device
+// pixels when it scales.
+std::unique_ptr<ScreenSource> QtScreenSource();
+
+// The smallest rectangle holding every screen.
+QRect BoundingBox(const std::vector<ScreenArea>& screens);
+// Paints black every pixel of the copy that no screen shows.
+void BlackOutsideScreens(DesktopCopy& copy);
+
+}  // namespace vt
