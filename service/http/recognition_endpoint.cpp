@@ -6,6 +6,7 @@
 #include "service/http/answers.h"
 #include "service/http/base64_decode.h"
 #include "service/http/form.h"
+#include "service/http/pixel_budget.h"
 #include "service/image/image_decode.h"
 #include "service/token/random_text.h"
 
@@ -31,8 +32,10 @@ bool TokenValid(const TokenIssuer& tokens, std::string_view query) {
     return token && tokens.IsValid(*token);
 }
 
-// The decoded image of the form, or the error answer.
-std::variant<PixPtr, std::string> ImageOf(std::string_view body) {
+// The decoded image of the form, or the error answer. The image's share of `pixels` is taken
+// into `share` before it is decoded.
+std::variant<PixPtr, std::string> ImageOf(std::string_view body, Budget& pixels,
+                                          Budget::Share& share) {
     auto form = ParseForm(body);
     if (!form) return OcrErrorAnswer(OcrError::InvalidParam, "invalid param: malformed form body");
     if (!SwitchesValid(*form)) return OcrErrorAnswer(OcrError::InvalidParam);
@@ -48,6 +51,7 @@ std::variant<PixPtr, std::string> ImageOf(std::string_view body) {
     if (image->empty()) return OcrErrorAnswer(OcrError::EmptyImage);
     auto bytes = DecodeBase64(*image);
     if (!bytes) return OcrErrorAnswer(OcrError::ImageFormat);
+    share = pixels.Take(ClaimedPixels(*bytes));
     DecodedImage decoded = DecodeImage(*bytes);
     switch (decoded.problem) {
         case ImageProblem::None:
@@ -64,12 +68,13 @@ std::variant<PixPtr, std::string> ImageOf(std::string_view body) {
 
 RecognitionEndpoint::RecognitionEndpoint(const TokenIssuer& tokens, EnginePool& engines,
                                          std::chrono::milliseconds budget)
-    : tokens_(tokens), engines_(engines), budget_(budget) {}
+    : tokens_(tokens), engines_(engines), budget_(budget), pixels_(kDecodedPixelBudget) {}
 
 std::string RecognitionEndpoint::Answer(const RecognitionRequest& request) {
     if (!TokenValid(tokens_, request.query)) return OcrErrorAnswer(OcrError::InvalidToken);
     if (request.bodyTooLarge) return OcrErrorAnswer(OcrError::ImageSize);
-    auto image = ImageOf(request.body);
+    Budget::Share pixelShare;  // held until the image has been recognised
+    auto image = ImageOf(request.body, pixels_, pixelShare);
     if (auto* error = std::get_if<std::string>(&image)) return std::move(*error);
 
     EnginePool::Lease engine = engines_.Acquire();
