@@ -144,6 +144,10 @@ std::size_t HeadLength(std::string_view data) {
     std::size_t start = 0;
     while (data.substr(start, 2) == kLineEnd) start += 2;
     std::size_t end = data.find("\r\n\r\n", start);
+    std::size_t limit = end == std::string_view::npos ? data.size() : end;
+    for (std::size_t at = data.find('\n'); at < limit; at = data.find('\n', at + 1)) {
+        if (at == 0 || data[at - 1] != '\r') return at + 1;  // a bare LF: no head of ours
+    }
     return end == std::string_view::npos ? 0 : end + 4;
 }
 

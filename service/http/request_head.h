@@ -28,7 +28,8 @@ struct RequestHead {
 };
 
 // The length of the head at the start of `data` up to and including the empty line that ends
-// it, or 0 while that line has not come. Empty lines before the request line belong to it.
+// it, or 0 while that line has not come. Empty lines before the request line belong to it. A line
+// that ends in LF without CR ends the head there, and ParseRequestHead refuses it.
 std::size_t HeadLength(std::string_view data);
 
 // Reads a complete head (HeadLength bytes). On failure gives the status of the answer: 400 for
