@@ -6,7 +6,6 @@
 #include "service/http/answers.h"
 #include "service/http/base64_decode.h"
 #include "service/http/form.h"
-#include "service/http/pixel_budget.h"
 #include "service/image/image_decode.h"
 #include "service/token/random_text.h"
 
@@ -34,8 +33,8 @@ bool TokenValid(const TokenIssuer& tokens, std::string_view query) {
 
 // The decoded image of the form, or the error answer. The image's share of `pixels` is taken
 // into `share` before it is decoded.
-std::variant<PixPtr, std::string> ImageOf(std::string_view body, Budget& pixels,
-                                          Budget::Share& share) {
+std::variant<PixPtr, std::string> ImageOf(std::string_view body, PixelBudget& pixels,
+                                          PixelBudget::Share& share) {
     auto form = ParseForm(body);
     if (!form) return OcrErrorAnswer(OcrError::InvalidParam, "invalid param: malformed form body");
     if (!SwitchesValid(*form)) return OcrErrorAnswer(OcrError::InvalidParam);
@@ -68,12 +67,12 @@ std::variant<PixPtr, std::string> ImageOf(std::string_view body, Budget& pixels,
 
 RecognitionEndpoint::RecognitionEndpoint(const TokenIssuer& tokens, EnginePool& engines,
                                          std::chrono::milliseconds budget)
-    : tokens_(tokens), engines_(engines), budget_(budget), pixels_(kDecodedPixelBudget) {}
+    : tokens_(tokens), engines_(engines), budget_(budget) {}
 
 std::string RecognitionEndpoint::Answer(const RecognitionRequest& request) {
     if (!TokenValid(tokens_, request.query)) return OcrErrorAnswer(OcrError::InvalidToken);
     if (request.bodyTooLarge) return OcrErrorAnswer(OcrError::ImageSize);
-    Budget::Share pixelShare;  // held until the image has been recognised
+    PixelBudget::Share pixelShare;  // held until the image has been recognised
     auto image = ImageOf(request.body, pixels_, pixelShare);
     if (auto* error = std::get_if<std::string>(&image)) return std::move(*error);
 
