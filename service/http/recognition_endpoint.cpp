@@ -31,8 +31,10 @@ bool TokenValid(const TokenIssuer& tokens, std::string_view query) {
     return token && tokens.IsValid(*token);
 }
 
-// The decoded image of the form, or the error answer.
-std::variant<PixPtr, std::string> ImageOf(std::string_view body) {
+// The decoded image of the form, or the error answer. The image's share of `pixels` is taken
+// into `share` before it is decoded.
+std::variant<PixPtr, std::string> ImageOf(std::string_view body, PixelBudget& pixels,
+                                          PixelBudget::Share& share) {
     auto form = ParseForm(body);
     if (!form) return OcrErrorAnswer(OcrError::InvalidParam, "invalid param: malformed form body");
     if (!SwitchesValid(*form)) return OcrErrorAnswer(OcrError::InvalidParam);
@@ -48,6 +50,7 @@ std::variant<PixPtr, std::string> ImageOf(std::string_view body) {
     if (image->empty()) return OcrErrorAnswer(OcrError::EmptyImage);
     auto bytes = DecodeBase64(*image);
     if (!bytes) return OcrErrorAnswer(OcrError::ImageFormat);
+    share = pixels.Take(ClaimedPixels(*bytes));
     DecodedImage decoded = DecodeImage(*bytes);
     switch (decoded.problem) {
         case ImageProblem::None:
@@ -69,7 +72,8 @@ RecognitionEndpoint::RecognitionEndpoint(const TokenIssuer& tokens, EnginePool& 
 std::string RecognitionEndpoint::Answer(const RecognitionRequest& request) {
     if (!TokenValid(tokens_, request.query)) return OcrErrorAnswer(OcrError::InvalidToken);
     if (request.bodyTooLarge) return OcrErrorAnswer(OcrError::ImageSize);
-    auto image = ImageOf(request.body);
+    PixelBudget::Share pixelShare;  // held until the image has been recognised
+    auto image = ImageOf(request.body, pixels_, pixelShare);
     if (auto* error = std::get_if<std::string>(&image)) return std::move(*error);
 
     EnginePool::Lease engine = engines_.Acquire();

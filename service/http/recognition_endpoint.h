@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "service/engine/engine_pool.h"
+#include "service/http/pixel_budget.h"
 #include "service/token/token_issuer.h"
 
 namespace vt::ocrd {
@@ -30,6 +31,7 @@ class RecognitionEndpoint {
     const TokenIssuer& tokens_;
     EnginePool& engines_;
     std::chrono::milliseconds budget_;
+    PixelBudget pixels_;  // decoded pixels, shared by the recognitions under way
 };
 
 }  // namespace vt::ocrd

@@ -69,33 +69,49 @@ DecodedImage Problem(ImageProblem problem) {
     return DecodedImage{nullptr, problem};
 }
 
+// Checks format and size from the headers alone: None, with the size in `size`, or the problem.
+ImageProblem CheckHeaders(ImageFormat format, ByteSpan data, ImageSize& size) {
+    std::optional<ImageSize> read;
+    switch (format) {
+        case ImageFormat::Unknown:
+            return ImageProblem::Format;
+        case ImageFormat::Bmp:
+            read = ReadBmpSize(data);
+            break;
+        case ImageFormat::Gif: {
+            auto layout = ReadGifLayout(data);
+            if (!layout) return ImageProblem::Format;
+            if (layout->framePixels > kMaxFramePixels) return ImageProblem::Size;
+            read = layout->screen;
+            break;
+        }
+        default:
+            read = LeptonicaHeaderSize(data);
+    }
+    if (!read) return ImageProblem::Format;
+    if (!WithinLimits(read->width, read->height)) return ImageProblem::Size;
+    size = *read;
+    return ImageProblem::None;
+}
+
 }  // namespace
 
 void PixDeleter::operator()(Pix* pix) const {
     pixDestroy(&pix);
 }
 
+std::uint64_t ClaimedPixels(ByteSpan data) {
+    ImageSize size;
+    if (CheckHeaders(DetectImageFormat(data), data, size) != ImageProblem::None) return 0;
+    return static_cast<std::uint64_t>(size.width) * static_cast<std::uint64_t>(size.height);
+}
+
 DecodedImage DecodeImage(ByteSpan data) {
     ImageFormat format = DetectImageFormat(data);
-    std::optional<ImageSize> size;
-    switch (format) {
-        case ImageFormat::Unknown:
-            return Problem(ImageProblem::Format);
-        case ImageFormat::Bmp:
-            size = ReadBmpSize(data);
-            break;
-        case ImageFormat::Gif: {
-            auto layout = ReadGifLayout(data);
-            if (!layout) return Problem(ImageProblem::Format);
-            if (layout->framePixels > kMaxFramePixels) return Problem(ImageProblem::Size);
-            size = layout->screen;
-            break;
-        }
-        default:
-            size = LeptonicaHeaderSize(data);
+    ImageSize size;
+    if (ImageProblem problem = CheckHeaders(format, data, size); problem != ImageProblem::None) {
+        return Problem(problem);
     }
-    if (!size) return Problem(ImageProblem::Format);
-    if (!WithinLimits(size->width, size->height)) return Problem(ImageProblem::Size);
 
     PixPtr pix = ReadPixels(format, data);
     if (!pix) return Problem(ImageProblem::Format);

@@ -27,6 +27,10 @@ struct DecodedImage {
     ImageProblem problem = ImageProblem::None;
 };
 
+// The pixels of the picture that DecodeImage would make of `data`, read from the headers alone;
+// 0 when it would refuse the data before decoding.
+std::uint64_t ClaimedPixels(ByteSpan data);
+
 // Format: not one of the formats above, or broken (a truncated JPEG included). Size: a side
 // outside the bounds, or a GIF whose frames hold more pixels than one largest image.
 DecodedImage DecodeImage(ByteSpan data);
