@@ -1,0 +1,47 @@
+#include "service/engine/word_gaps.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+
+namespace vt::ocrd {
+
+InkProfile InkOf(const cv::Mat& crop) {
+    cv::Mat grey, ink;
+    cv::cvtColor(crop, grey, cv::COLOR_BGR2GRAY);
+    cv::threshold(grey, ink, 0, 1, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    if (cv::countNonZero(ink) * 2 > ink.rows * ink.cols) ink = 1 - ink;
+    InkProfile profile;
+    profile.columns.assign(static_cast<std::size_t>(ink.cols), false);
+    int top = ink.rows, bottom = -1;
+    for (int y = 0; y < ink.rows; ++y) {
+        const std::uint8_t* row = ink.ptr<std::uint8_t>(y);
+        for (int x = 0; x < ink.cols; ++x) {
+            if (!row[x]) continue;
+            profile.columns[static_cast<std::size_t>(x)] = true;
+            top = std::min(top, y);
+            bottom = y;
+        }
+    }
+    profile.height = bottom >= top ? bottom - top + 1 : 0;
+    return profile;
+}
+
+std::vector<bool> WordGapsBefore(const InkProfile& ink, const std::vector<double>& centres) {
+    std::vector<bool> gaps(centres.size(), false);
+    double minGap = std::max(2.0, kMinWordGap * ink.height);
+    int columns = static_cast<int>(ink.columns.size());
+    for (std::size_t i = 1; i < centres.size(); ++i) {
+        int from = std::clamp(static_cast<int>(centres[i - 1]), 0, columns);
+        int to = std::clamp(static_cast<int>(centres[i]), 0, columns);
+        int run = 0, longest = 0;
+        for (int x = from; x < to; ++x) {
+            run = ink.columns[static_cast<std::size_t>(x)] ? 0 : run + 1;
+            longest = std::max(longest, run);
+        }
+        gaps[i] = longest >= minGap;
+    }
+    return gaps;
+}
+
+}  // namespace vt::ocrd
