@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "service/engine/ctc_decode.h"
+#include "service/engine/word_gaps.h"
 
 namespace vt::ocrd {
 namespace {
@@ -28,6 +29,20 @@ std::vector<char32_t> LoadCharset(const std::string& file) {
     }
     charset.push_back(U' ');
     return charset;
+}
+
+// Where to cut a line too wide for the widest copy: the middle of the widest run of empty
+// columns in [from, to), so that no character is cut in two; `to` when there is none.
+int CutColumn(const std::vector<bool>& ink, int from, int to) {
+    int best = to, bestRun = 0, run = 0;
+    for (int x = from; x < to; ++x) {
+        run = ink[static_cast<std::size_t>(x)] ? 0 : run + 1;
+        if (run > bestRun) {
+            bestRun = run;
+            best = x - run / 2;
+        }
+    }
+    return best;
 }
 
 }  // namespace
@@ -65,10 +80,14 @@ std::vector<LineSymbol> LineRecognizer::Read(const cv::Mat& crop) {
                scale > 1 ? cv::INTER_CUBIC : cv::INTER_AREA);
     std::vector<LineSymbol> symbols;
     int widest = copies_.back()->width;
-    for (int offset = 0; offset < width; offset += widest) {
-        int part = std::min(widest, width - offset);
-        auto read = ReadPart(scaled.colRange(offset, offset + part), offset, scale);
+    InkProfile ink = width > widest ? InkOf(scaled) : InkProfile{};
+    for (int offset = 0; offset < width;) {
+        int end = width - offset <= widest ? width
+                                           : CutColumn(ink.columns, offset + widest * 3 / 4,
+                                                       offset + widest);
+        auto read = ReadPart(scaled.colRange(offset, end), offset, scale);
         symbols.insert(symbols.end(), read.begin(), read.end());
+        offset = end;
     }
     return symbols;
 }

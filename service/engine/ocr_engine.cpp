@@ -2,6 +2,9 @@
 
 #include <opencv2/core.hpp>
 
+#include <algorithm>
+#include <iterator>
+
 #include "service/engine/line_layout.h"
 #include "service/engine/line_recognizer.h"
 #include "service/engine/model_files.h"
@@ -26,6 +29,23 @@ std::vector<Box> WholeRegions(const std::vector<TextRegion>& regions, int height
     return boxes;
 }
 
+// The characters read from one piece of a line, with the gaps before them. The recognizer's own
+// spaces are left out: the gaps in the picture say where words end. A piece after another
+// starts a new word.
+void AppendCharacters(const cv::Mat& piece, const std::vector<LineSymbol>& symbols,
+                      std::vector<ReadCharacter>& characters) {
+    std::vector<LineSymbol> read;
+    std::copy_if(symbols.begin(), symbols.end(), std::back_inserter(read),
+                 [](const LineSymbol& symbol) { return symbol.code != U' '; });
+    std::vector<double> centres;
+    for (const LineSymbol& symbol : read) centres.push_back(symbol.centre);
+    auto gaps = GapsBefore(InkOf(piece), centres);
+    if (!gaps.empty() && !characters.empty()) gaps[0] = kMaxPieceGap;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        characters.push_back({read[i].code, read[i].confidence, gaps[i]});
+    }
+}
+
 }  // namespace
 
 OcrEngine::OcrEngine(const std::string& modelDirectory) {
@@ -47,14 +67,7 @@ std::optional<std::vector<std::string>> OcrEngine::Recognise(
             for (const Box& piece : line.pieces) {
                 if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
                 cv::Mat crop = picture(cv::Rect(piece.left, piece.top, piece.Width(), piece.Height()));
-                auto symbols = recognizer_->Read(crop);
-                std::vector<double> centres;
-                for (const LineSymbol& symbol : symbols) centres.push_back(symbol.centre);
-                auto gaps = WordGapsBefore(InkOf(crop), centres);
-                for (std::size_t i = 0; i < symbols.size(); ++i) {
-                    characters.push_back({symbols[i].code, symbols[i].confidence,
-                                          gaps[i] || (i == 0 && !characters.empty())});
-                }
+                AppendCharacters(crop, recognizer_->Read(crop), characters);
             }
             std::string text = ComposeLine(characters);
             if (!text.empty()) lines.push_back(std::move(text));

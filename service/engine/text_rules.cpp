@@ -1,7 +1,6 @@
 #include "service/engine/text_rules.h"
 
 #include <array>
-#include <numeric>
 #include <utility>
 
 namespace vt::ocrd {
@@ -64,6 +63,18 @@ char32_t PunctuationForContext(char32_t c, char32_t before, char32_t after) {
     return c;
 }
 
+// Full-width and CJK punctuation: the glyph is a full square with the mark in one corner.
+bool IsCjkPunctuation(char32_t c) {
+    return (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF0F) ||
+           (c >= 0xFF1A && c <= 0xFF20) || (c >= 0xFF3B && c <= 0xFF40) ||
+           (c >= 0xFF5B && c <= 0xFF65) || (c >= 0xFE30 && c <= 0xFE4F);
+}
+
+bool IsWordGap(const ReadCharacter& before, const ReadCharacter& after) {
+    bool chinese = IsCjk(before.code) && IsCjk(after.code);
+    return after.gapBefore >= (chinese ? kChineseWordGap : kWordGap);
+}
+
 float MeanConfidence(const std::vector<ReadCharacter>& characters, std::size_t begin,
                      std::size_t end) {
     float sum = 0;
@@ -90,9 +101,10 @@ std::u32string ChineseConventions(const std::u32string& line) {
     }
     std::u32string out;
     for (std::size_t i = 0; i < punctuated.size(); ++i) {
-        bool between = i > 0 && i + 1 < punctuated.size() && IsCjk(punctuated[i - 1]) &&
-                       IsCjk(punctuated[i + 1]);
-        if (punctuated[i] == U' ' && between) continue;
+        bool nextToPunctuation = i > 0 && i + 1 < punctuated.size() &&
+                                 (IsCjkPunctuation(punctuated[i - 1]) ||
+                                  IsCjkPunctuation(punctuated[i + 1]));
+        if (punctuated[i] == U' ' && nextToPunctuation) continue;
         out.push_back(punctuated[i]);
     }
     return out;
@@ -104,19 +116,11 @@ std::string ComposeLine(const std::vector<ReadCharacter>& characters) {
         return {};
     }
     std::u32string line;
-    std::size_t begin = 0;
-    while (begin < characters.size()) {
-        std::size_t end = begin + 1;
-        while (end < characters.size() && !characters[end].spaceBefore &&
-               characters[end].code != U' ') {
-            ++end;
-        }
-        std::size_t first = characters[begin].code == U' ' ? begin + 1 : begin;
-        if (first < end && MeanConfidence(characters, first, end) >= kMinWordConfidence) {
-            line.push_back(U' ');
-            for (std::size_t i = first; i < end; ++i) line.push_back(characters[i].code);
-        }
-        begin = end;
+    for (std::size_t begin = 0, end = 1; begin < characters.size(); begin = end++) {
+        while (end < characters.size() && !IsWordGap(characters[end - 1], characters[end])) ++end;
+        if (MeanConfidence(characters, begin, end) < kMinWordConfidence) continue;
+        line.push_back(U' ');
+        for (std::size_t i = begin; i < end; ++i) line.push_back(characters[i].code);
     }
     return ToUtf8(ChineseConventions(line));
 }

@@ -10,9 +10,14 @@ namespace vt::ocrd {
 
 struct ReadCharacter {
     char32_t code = 0;
-    float confidence = 0;      // 0..1
-    bool spaceBefore = false;  // a word gap on the screen before this character
+    float confidence = 0;   // 0..1
+    double gapBefore = 0;   // the empty space before it on the screen, in heights of the ink
 };
+
+// A gap this wide before a Latin letter, a digit or a sign, or after one, is a word space.
+inline constexpr double kWordGap = 0.2;
+// Between two Chinese characters only a wider gap is: their glyphs carry space of their own.
+inline constexpr double kChineseWordGap = 0.45;
 
 // Words (characters between word gaps) whose mean confidence is lower than this are left out:
 // a word cut by the picture's edge or drawn over by something else reads as garbage.
@@ -20,15 +25,15 @@ inline constexpr float kMinWordConfidence = 0.6f;
 // A line whose mean confidence is lower than this is left out as a whole.
 inline constexpr float kMinLineConfidence = 0.8f;
 
-// The text of one line (UTF-8): doubtful words and lines dropped (empty text when nothing is
-// left), the words joined with one space, then ChineseConventions.
+// The text of one line (UTF-8): split into words at the gaps, doubtful words and lines dropped
+// (empty text when nothing is left), the words joined with one space, then ChineseConventions.
 std::string ComposeLine(const std::vector<ReadCharacter>& characters);
 
-// Chinese text conventions on a line: no space between two Chinese characters (or a Chinese
-// character and Chinese punctuation); ASCII , ; : ! ? ( ) . next to Chinese text become their
+// Chinese text conventions on a line: ASCII , ; : ! ? ( ) . next to Chinese text become their
 // full-width forms (a full stop only where no digit or Latin letter follows); full-width
 // punctuation between Latin words or digits becomes ASCII; full-width letters and digits become
-// ASCII. Spaces are trimmed at both ends and runs of spaces become one.
+// ASCII; no space next to full-width punctuation, which carries its own. Spaces are trimmed at
+// both ends and runs of spaces become one.
 std::u32string ChineseConventions(const std::u32string& line);
 
 // True for Han characters, kana and CJK punctuation and full-width forms.

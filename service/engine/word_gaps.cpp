@@ -27,9 +27,9 @@ InkProfile InkOf(const cv::Mat& crop) {
     return profile;
 }
 
-std::vector<bool> WordGapsBefore(const InkProfile& ink, const std::vector<double>& centres) {
-    std::vector<bool> gaps(centres.size(), false);
-    double minGap = std::max(2.0, kMinWordGap * ink.height);
+std::vector<double> GapsBefore(const InkProfile& ink, const std::vector<double>& centres) {
+    std::vector<double> gaps(centres.size(), 0.0);
+    if (ink.height == 0) return gaps;
     int columns = static_cast<int>(ink.columns.size());
     for (std::size_t i = 1; i < centres.size(); ++i) {
         int from = std::clamp(static_cast<int>(centres[i - 1]), 0, columns);
@@ -39,7 +39,7 @@ std::vector<bool> WordGapsBefore(const InkProfile& ink, const std::vector<double
             run = ink.columns[static_cast<std::size_t>(x)] ? 0 : run + 1;
             longest = std::max(longest, run);
         }
-        gaps[i] = longest >= minGap;
+        gaps[i] = static_cast<double>(longest) / ink.height;
     }
     return gaps;
 }
