@@ -69,18 +69,30 @@ int MedianHeight(const std::vector<TextLine>& lines) {
     return heights[heights.size() / 2];
 }
 
-// Splits `lines` at every vertical gutter at least `minWidth` wide, left to right; one group
-// when there is none.
+Box BoundsOf(const std::vector<TextLine>& lines) {
+    Box bounds = lines.front().bounds;
+    for (const TextLine& line : lines) bounds = bounds.United(line.bounds);
+    return bounds;
+}
+
+// Splits `lines` at every vertical gutter at least `minWidth` wide between groups that stand
+// side by side (an indented block above a line further left is no column), left to right; one
+// group when there is none.
 std::vector<std::vector<TextLine>> Columns(std::vector<TextLine> lines, double minWidth) {
     std::sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) {
         return a.bounds.left < b.bounds.left;
     });
     std::vector<std::vector<TextLine>> columns(1);
     int right = lines.front().bounds.right;
-    for (TextLine& line : lines) {
-        if (!columns.back().empty() && line.bounds.left - right >= minWidth) columns.emplace_back();
-        right = std::max(right, line.bounds.right);
-        columns.back().push_back(std::move(line));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!columns.back().empty() && lines[i].bounds.left - right >= minWidth) {
+            Box left = BoundsOf(columns.back());
+            std::vector<TextLine> rest(lines.begin() + static_cast<std::ptrdiff_t>(i), lines.end());
+            Box others = BoundsOf(rest);
+            if (left.top < others.bottom && others.top < left.bottom) columns.emplace_back();
+        }
+        right = std::max(right, lines[i].bounds.right);
+        columns.back().push_back(lines[i]);
     }
     return columns;
 }

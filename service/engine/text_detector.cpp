@@ -1,5 +1,7 @@
 #include "service/engine/text_detector.h"
 
+#include <malloc.h>
+
 #include <opencv2/imgproc.hpp>
 
 #include "service/engine/detector_input.h"
@@ -13,6 +15,9 @@ namespace {
 const cv::Scalar kMean(0.485 * 255, 0.456 * 255, 0.406 * 255);
 const cv::Scalar kDeviation(0.229 * 255, 0.224 * 255, 0.225 * 255);
 
+// After an input larger than this many pixels the network's buffers are given back.
+constexpr long kKeepBuffersArea = 640L * 640;
+
 cv::dnn::Net LoadNet(const std::string& file) {
     try {
         cv::dnn::Net net = cv::dnn::readNetFromONNX(file);
@@ -24,7 +29,8 @@ cv::dnn::Net LoadNet(const std::string& file) {
 
 }  // namespace
 
-TextDetector::TextDetector(const std::string& modelFile) : net_(LoadNet(modelFile)) {}
+TextDetector::TextDetector(const std::string& modelFile)
+    : modelFile_(modelFile), net_(LoadNet(modelFile)) {}
 
 std::vector<TextRegion> TextDetector::Detect(const cv::Mat& image) {
     DetectorInput input = DetectorInputFor(image.cols, image.rows);
@@ -40,6 +46,11 @@ std::vector<TextRegion> TextDetector::Detect(const cv::Mat& image) {
         std::lock_guard lock(mutex_);
         net_.setInput(blob);
         output = net_.forward().clone();
+        if (static_cast<long>(input.width) * input.height > kKeepBuffersArea) {
+            // The network keeps the buffers of its last input: a fresh copy lets them go.
+            net_ = LoadNet(modelFile_);
+            malloc_trim(0);
+        }
     }
     cv::Mat probability(input.height, input.width, CV_32F, output.ptr<float>());
     return FindTextRegions(probability, input.scaleX, input.scaleY, image.cols, image.rows);

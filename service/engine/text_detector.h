@@ -22,6 +22,7 @@ class TextDetector {
     std::vector<TextRegion> Detect(const cv::Mat& image);
 
   private:
+    std::string modelFile_;
     std::mutex mutex_;
     cv::dnn::Net net_;
 };

@@ -1,5 +1,6 @@
 #include "service/engine/text_rules.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -70,9 +71,18 @@ bool IsCjkPunctuation(char32_t c) {
            (c >= 0xFF5B && c <= 0xFF65) || (c >= 0xFE30 && c <= 0xFE4F);
 }
 
-bool IsWordGap(const ReadCharacter& before, const ReadCharacter& after) {
+double MedianGap(const std::vector<ReadCharacter>& characters) {
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < characters.size(); ++i) gaps.push_back(characters[i].gapBefore);
+    if (gaps.empty()) return 0;
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    return gaps[gaps.size() / 2];
+}
+
+bool IsWordGap(const ReadCharacter& before, const ReadCharacter& after, double medianGap) {
     bool chinese = IsCjk(before.code) && IsCjk(after.code);
-    return after.gapBefore >= (chinese ? kChineseWordGap : kWordGap);
+    return after.gapBefore >= std::max(chinese ? kChineseWordGap : kWordGap,
+                                       kWordGapOverLetterGap * medianGap);
 }
 
 float MeanConfidence(const std::vector<ReadCharacter>& characters, std::size_t begin,
@@ -115,9 +125,13 @@ std::string ComposeLine(const std::vector<ReadCharacter>& characters) {
         MeanConfidence(characters, 0, characters.size()) < kMinLineConfidence) {
         return {};
     }
+    double medianGap = MedianGap(characters);
     std::u32string line;
     for (std::size_t begin = 0, end = 1; begin < characters.size(); begin = end++) {
-        while (end < characters.size() && !IsWordGap(characters[end - 1], characters[end])) ++end;
+        while (end < characters.size() &&
+               !IsWordGap(characters[end - 1], characters[end], medianGap)) {
+            ++end;
+        }
         if (MeanConfidence(characters, begin, end) < kMinWordConfidence) continue;
         line.push_back(U' ');
         for (std::size_t i = begin; i < end; ++i) line.push_back(characters[i].code);

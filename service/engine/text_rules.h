@@ -14,10 +14,13 @@ struct ReadCharacter {
     double gapBefore = 0;   // the empty space before it on the screen, in heights of the ink
 };
 
-// A gap this wide before a Latin letter, a digit or a sign, or after one, is a word space.
+// A gap this wide before a Latin letter, a digit or a sign, or after one, is a word space...
 inline constexpr double kWordGap = 0.2;
-// Between two Chinese characters only a wider gap is: their glyphs carry space of their own.
+// ... between two Chinese characters only a wider gap is: their glyphs carry space of their own.
 inline constexpr double kChineseWordGap = 0.45;
+// ... and it is at least this many times the line's median gap: monospaced fonts leave wide
+// gaps around narrow letters.
+inline constexpr double kWordGapOverLetterGap = 2.5;
 
 // Words (characters between word gaps) whose mean confidence is lower than this are left out:
 // a word cut by the picture's edge or drawn over by something else reads as garbage.

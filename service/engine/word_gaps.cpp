@@ -6,17 +6,29 @@
 
 namespace vt::ocrd {
 
+namespace {
+
+// The share of the way from the ground's brightness to the ink's from which a pixel is ink.
+constexpr double kInkLevel = 0.25;
+
+}  // namespace
+
 InkProfile InkOf(const cv::Mat& crop) {
-    cv::Mat grey, ink;
+    cv::Mat grey, bright;
     cv::cvtColor(crop, grey, cv::COLOR_BGR2GRAY);
-    cv::threshold(grey, ink, 0, 1, cv::THRESH_BINARY | cv::THRESH_OTSU);
-    if (cv::countNonZero(ink) * 2 > ink.rows * ink.cols) ink = 1 - ink;
+    cv::threshold(grey, bright, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    bool inkIsBright = cv::countNonZero(bright) * 2 < bright.rows * bright.cols;
+    double brightMean = cv::mean(grey, bright)[0], darkMean = cv::mean(grey, 255 - bright)[0];
+    double ground = inkIsBright ? darkMean : brightMean, ink = inkIsBright ? brightMean : darkMean;
+    cv::Mat mask;
+    cv::absdiff(grey, cv::Scalar(ground), mask);
+    mask = mask > kInkLevel * std::abs(ink - ground);
     InkProfile profile;
-    profile.columns.assign(static_cast<std::size_t>(ink.cols), false);
-    int top = ink.rows, bottom = -1;
-    for (int y = 0; y < ink.rows; ++y) {
-        const std::uint8_t* row = ink.ptr<std::uint8_t>(y);
-        for (int x = 0; x < ink.cols; ++x) {
+    profile.columns.assign(static_cast<std::size_t>(mask.cols), false);
+    int top = mask.rows, bottom = -1;
+    for (int y = 0; y < mask.rows; ++y) {
+        const std::uint8_t* row = mask.ptr<std::uint8_t>(y);
+        for (int x = 0; x < mask.cols; ++x) {
             if (!row[x]) continue;
             profile.columns[static_cast<std::size_t>(x)] = true;
             top = std::min(top, y);
@@ -45,3 +57,4 @@ std::vector<double> GapsBefore(const InkProfile& ink, const std::vector<double>&
 }
 
 }  // namespace vt::ocrd
+

@@ -12,8 +12,10 @@ struct InkProfile {
     int height = 0;             // rows from the first to the last that hold ink
 };
 
-// The ink of a line crop (8-bit blue-green-red): the pixels on the minority side of an Otsu
-// threshold of its brightness, so dark text on light ground and light on dark alike.
+// The ink of a line crop (8-bit blue-green-red): an Otsu threshold of its brightness splits
+// ink (the smaller side, so dark text on light ground and light on dark alike) from ground;
+// then every pixel a quarter of the way from the ground's brightness to the ink's counts as
+// ink, so that the faint edges of small anti-aliased letters do not open gaps inside words.
 InkProfile InkOf(const cv::Mat& crop);
 
 // For each of the symbols read at the columns `centres` (left to right): the widest run of

@@ -61,8 +61,8 @@ TEST(DetectorInputFor, EnlargesSmallAndReducesLargePicturesToMultiplesOf32) {
         {800, 200, 800, 192},     // as it is, rounded to the stride
         {320, 80, 640, 160},      // doubled up to 640
         {100, 20, 416, 96},       // at most 4 times
-        {1920, 1080, 1600, 896},  // reduced to 1600
-        {15, 8192, 32, 1600},
+        {1920, 1080, 1280, 736},  // reduced to 1280
+        {15, 8192, 32, 1280},
     };
     for (const Case& c : cases) {
         DetectorInput input = DetectorInputFor(c.width, c.height);
@@ -115,6 +115,9 @@ TEST(GroupIntoLines, RowsPiecesColumnsAndReadingOrder) {
         {"a title across the top comes before the columns",
          {{300, 50, 600, 70}, {10, 10, 600, 30}, {10, 50, 80, 70}},
          {{{10, 10, 600, 30}}, {{10, 50, 80, 70}}, {{300, 50, 600, 70}}}},
+        {"an indented block above a closing line keeps its order",
+         {{14, 10, 300, 30}, {48, 40, 300, 60}, {48, 70, 300, 90}, {14, 100, 24, 120}},
+         {{{14, 10, 300, 30}}, {{48, 40, 300, 60}}, {{48, 70, 300, 90}}, {{14, 100, 24, 120}}}},
         {"lines of different heights on one row",
          {{10, 10, 100, 40}, {105, 18, 150, 32}},
          {{{10, 10, 150, 40}}}},

@@ -45,19 +45,22 @@ TEST(ChineseConventions, SpacingAndPunctuationFollowTheirContext) {
     }
 }
 
-// `text` with '_' for a gap of 0.3 ink heights (a space between Latin words) and '=' for one of
-// 1.0 (a wide gap), each character with the next of `confidences` (the last one repeated).
-std::vector<ReadCharacter> Read(std::string_view text, std::vector<float> confidences) {
+// `text` with '_' for a gap of 0.3 ink heights (a space between Latin words), '=' for one of
+// 1.0 (a wide gap) and '.' for one of 0.25 (a narrow letter in a monospaced font), each
+// character with the next of `confidences` (the last one repeated); `letterGap` between the
+// others.
+std::vector<ReadCharacter> Read(std::string_view text, std::vector<float> confidences,
+                                double letterGap = 0.05) {
     std::vector<ReadCharacter> characters;
-    double gap = 0.05;  // glyphs side by side
+    double gap = letterGap;
     std::size_t i = 0;
     for (char32_t c : U32(text)) {
-        if (c == U'_' || c == U'=') {
-            gap = c == U'_' ? 0.3 : 1.0;
+        if (c == U'_' || c == U'=' || c == U'.') {
+            gap = c == U'_' ? 0.3 : c == U'=' ? 1.0 : 0.25;
             continue;
         }
         characters.push_back({c, confidences[std::min(i++, confidences.size() - 1)], gap});
-        gap = 0.05;
+        gap = letterGap;
     }
     return characters;
 }
@@ -68,6 +71,7 @@ TEST(ComposeLine, SpacesFromGapsAndDoubtfulTextLeftOut) {
         std::string_view read;
         std::vector<float> confidences;
         std::string_view expected;
+        double letterGap = 0.05;
     };
     const Case cases[] = {
         {"confident", "int_main(int_argc,", {0.99f}, "int main(int argc,"},
@@ -78,10 +82,12 @@ TEST(ComposeLine, SpacesFromGapsAndDoubtfulTextLeftOut) {
         {"a doubtful first word", "rq_fine_text", {0.2f, 0.3f, 0.99f}, "fine text"},
         {"a doubtful line", "rotiin_CYVIT", {0.6f, 0.7f, 0.75f}, ""},
         {"one doubtful character in a word", "recognition", {0.99f, 0.99f, 0.5f, 0.99f}, "recognition"},
+        {"monospaced: wide gaps around narrow letters", "i.nt=ma.in(i.nt=argc,", {0.99f},
+         "int main(int argc,", 0.15},
         {"nothing", "", {1.0f}, ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ComposeLine(Read(c.read, c.confidences)), c.expected) << c.name;
+        EXPECT_EQ(ComposeLine(Read(c.read, c.confidences, c.letterGap)), c.expected) << c.name;
     }
 }
 
