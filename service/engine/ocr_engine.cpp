@@ -2,8 +2,6 @@
 
 #include <opencv2/core.hpp>
 
-#include <algorithm>
-#include <iterator>
 
 #include "service/engine/line_layout.h"
 #include "service/engine/line_recognizer.h"
@@ -29,20 +27,26 @@ std::vector<Box> WholeRegions(const std::vector<TextRegion>& regions, int height
     return boxes;
 }
 
-// The characters read from one piece of a line, with the gaps before them. The recognizer's own
-// spaces are left out: the gaps in the picture say where words end. A piece after another
-// starts a new word.
+// The characters read from one piece of a line, with the gaps before them and the spaces the
+// recognizer read. A piece after another starts a new word.
 void AppendCharacters(const cv::Mat& piece, const std::vector<LineSymbol>& symbols,
                       std::vector<ReadCharacter>& characters) {
     std::vector<LineSymbol> read;
-    std::copy_if(symbols.begin(), symbols.end(), std::back_inserter(read),
-                 [](const LineSymbol& symbol) { return symbol.code != U' '; });
+    std::vector<bool> spaceRead;
+    for (const LineSymbol& symbol : symbols) {
+        if (symbol.code == U' ') {
+            if (!spaceRead.empty()) spaceRead.back() = true;
+            continue;
+        }
+        read.push_back(symbol);
+        spaceRead.push_back(false);
+    }
     std::vector<double> centres;
     for (const LineSymbol& symbol : read) centres.push_back(symbol.centre);
     auto gaps = GapsBefore(InkOf(piece), centres);
     if (!gaps.empty() && !characters.empty()) gaps[0] = kMaxPieceGap;
     for (std::size_t i = 0; i < read.size(); ++i) {
-        characters.push_back({read[i].code, read[i].confidence, gaps[i]});
+        characters.push_back({read[i].code, read[i].confidence, gaps[i], i > 0 && spaceRead[i - 1]});
     }
 }
 

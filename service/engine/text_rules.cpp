@@ -80,9 +80,11 @@ double MedianGap(const std::vector<ReadCharacter>& characters) {
 }
 
 bool IsWordGap(const ReadCharacter& before, const ReadCharacter& after, double medianGap) {
-    bool chinese = IsCjk(before.code) && IsCjk(after.code);
-    return after.gapBefore >= std::max(chinese ? kChineseWordGap : kWordGap,
-                                       kWordGapOverLetterGap * medianGap);
+    int chinese = IsCjk(before.code) + IsCjk(after.code);
+    if (chinese == 2) return after.gapBefore >= kChineseWordGap;
+    if (chinese == 1) return after.gapBefore >= kWordGap;
+    return (after.spaceRead && after.gapBefore >= kReadSpaceGap) ||
+           after.gapBefore >= std::max(kWordGap, kWordGapOverLetterGap * medianGap);
 }
 
 float MeanConfidence(const std::vector<ReadCharacter>& characters, std::size_t begin,

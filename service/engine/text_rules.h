@@ -10,17 +10,23 @@ namespace vt::ocrd {
 
 struct ReadCharacter {
     char32_t code = 0;
-    float confidence = 0;   // 0..1
-    double gapBefore = 0;   // the empty space before it on the screen, in heights of the ink
+    float confidence = 0;     // 0..1
+    double gapBefore = 0;     // the empty space before it on the screen, in heights of the ink
+    bool spaceRead = false;   // the recognizer read a space before it
 };
 
-// A gap this wide before a Latin letter, a digit or a sign, or after one, is a word space...
+// Where words end, from the gap before a character (in ink heights):
+// - between a Chinese character and a Latin one (letter, digit, sign) from this gap on;
 inline constexpr double kWordGap = 0.2;
-// ... between two Chinese characters only a wider gap is: their glyphs carry space of their own.
+// - between two Chinese characters only from this wider one: their glyphs carry space of their
+//   own;
 inline constexpr double kChineseWordGap = 0.45;
-// ... and it is at least this many times the line's median gap: monospaced fonts leave wide
-// gaps around narrow letters.
-inline constexpr double kWordGapOverLetterGap = 2.5;
+// - between two Latin ones where the recognizer read a space and the gap is at least this (its
+//   spaces inside words have no gap)...
+inline constexpr double kReadSpaceGap = 0.1;
+// ... or the gap is at least kWordGap and this many times the line's median gap, as monospaced
+// fonts leave wide gaps around narrow letters.
+inline constexpr double kWordGapOverLetterGap = 3.5;
 
 // Words (characters between word gaps) whose mean confidence is lower than this are left out:
 // a word cut by the picture's edge or drawn over by something else reads as garbage.

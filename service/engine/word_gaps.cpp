@@ -14,15 +14,17 @@ constexpr double kInkLevel = 0.25;
 }  // namespace
 
 InkProfile InkOf(const cv::Mat& crop) {
-    cv::Mat grey, bright;
+    cv::Mat grey, bright, ground;
     cv::cvtColor(crop, grey, cv::COLOR_BGR2GRAY);
     cv::threshold(grey, bright, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-    bool inkIsBright = cv::countNonZero(bright) * 2 < bright.rows * bright.cols;
     double brightMean = cv::mean(grey, bright)[0], darkMean = cv::mean(grey, 255 - bright)[0];
-    double ground = inkIsBright ? darkMean : brightMean, ink = inkIsBright ? brightMean : darkMean;
+    // The ground may change along the line (a gradient): its brightness at each pixel is the
+    // median around it, over a window wider than the line is high.
+    int window = std::min(255, (crop.rows * 2) | 1);
+    cv::medianBlur(grey, ground, std::max(3, window));
     cv::Mat mask;
-    cv::absdiff(grey, cv::Scalar(ground), mask);
-    mask = mask > kInkLevel * std::abs(ink - ground);
+    cv::absdiff(grey, ground, mask);
+    mask = mask > kInkLevel * std::abs(brightMean - darkMean);
     InkProfile profile;
     profile.columns.assign(static_cast<std::size_t>(mask.cols), false);
     int top = mask.rows, bottom = -1;

@@ -13,9 +13,10 @@ struct InkProfile {
 };
 
 // The ink of a line crop (8-bit blue-green-red): an Otsu threshold of its brightness splits
-// ink (the smaller side, so dark text on light ground and light on dark alike) from ground;
-// then every pixel a quarter of the way from the ground's brightness to the ink's counts as
-// ink, so that the faint edges of small anti-aliased letters do not open gaps inside words.
+// ink from ground and tells their contrast; then every pixel a quarter of that contrast away
+// from the ground around it counts as ink, so that the faint edges of small anti-aliased letters
+// open no gaps inside words, and dark text on light ground, light on dark and text over a
+// gradient alike.
 InkProfile InkOf(const cv::Mat& crop);
 
 // For each of the symbols read at the columns `centres` (left to right): the widest run of

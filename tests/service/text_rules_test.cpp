@@ -46,21 +46,25 @@ TEST(ChineseConventions, SpacingAndPunctuationFollowTheirContext) {
 }
 
 // `text` with '_' for a gap of 0.3 ink heights (a space between Latin words), '=' for one of
-// 1.0 (a wide gap) and '.' for one of 0.25 (a narrow letter in a monospaced font), each
-// character with the next of `confidences` (the last one repeated); `letterGap` between the
-// others.
+// 1.0 (a wide gap), '~' for one of 0.25 (a narrow letter in a monospaced font), '^' for a space
+// the recognizer read over a gap of 0.15 and '!' for one it read with no gap; each character
+// with the next of `confidences` (the last one repeated); `letterGap` between the others.
 std::vector<ReadCharacter> Read(std::string_view text, std::vector<float> confidences,
                                 double letterGap = 0.05) {
     std::vector<ReadCharacter> characters;
     double gap = letterGap;
+    bool spaceRead = false;
     std::size_t i = 0;
     for (char32_t c : U32(text)) {
-        if (c == U'_' || c == U'=' || c == U'.') {
-            gap = c == U'_' ? 0.3 : c == U'=' ? 1.0 : 0.25;
+        if (std::u32string_view(U"_=~^!").find(c) != std::u32string_view::npos) {
+            gap = c == U'_' ? 0.3 : c == U'=' ? 1.0 : c == U'~' ? 0.25 : c == U'^' ? 0.15 : letterGap;
+            spaceRead = c == U'^' || c == U'!';
             continue;
         }
-        characters.push_back({c, confidences[std::min(i++, confidences.size() - 1)], gap});
+        characters.push_back(
+            {c, confidences[std::min(i++, confidences.size() - 1)], gap, spaceRead});
         gap = letterGap;
+        spaceRead = false;
     }
     return characters;
 }
@@ -82,8 +86,12 @@ TEST(ComposeLine, SpacesFromGapsAndDoubtfulTextLeftOut) {
         {"a doubtful first word", "rq_fine_text", {0.2f, 0.3f, 0.99f}, "fine text"},
         {"a doubtful line", "rotiin_CYVIT", {0.6f, 0.7f, 0.75f}, ""},
         {"one doubtful character in a word", "recognition", {0.99f, 0.99f, 0.5f, 0.99f}, "recognition"},
-        {"monospaced: wide gaps around narrow letters", "i.nt=ma.in(i.nt=argc,", {0.99f},
+        {"monospaced: wide gaps around narrow letters", "i~nt=ma~in(i~nt=argc,", {0.99f},
          "int main(int argc,", 0.15},
+        {"a space read over a narrow gap", "brown^fox", {0.99f}, "brown fox"},
+        {"a space read inside a word is none", "j!umps", {0.99f}, "jumps"},
+        {"a space's width between Chinese and Latin", "版本_Version_5.3", {0.99f},
+         "版本 Version 5.3"},
         {"nothing", "", {1.0f}, ""},
     };
     for (const Case& c : cases) {
