@@ -44,19 +44,24 @@ InkProfile InkOf(const cv::Mat& crop) {
 std::vector<double> GapsBefore(const InkProfile& ink, const std::vector<double>& centres) {
     std::vector<double> gaps(centres.size(), 0.0);
     if (ink.height == 0) return gaps;
+    // The length of the empty run each column lies in (0 for ink): a symbol's centre may fall a
+    // little into the gap beside its glyph, and the whole gap counts.
     int columns = static_cast<int>(ink.columns.size());
+    std::vector<int> run(ink.columns.size(), 0);
+    for (int x = 0; x < columns;) {
+        int end = x;
+        while (end < columns && !ink.columns[static_cast<std::size_t>(end)]) ++end;
+        for (int k = x; k < end; ++k) run[static_cast<std::size_t>(k)] = end - x;
+        x = std::max(end, x + 1);
+    }
     for (std::size_t i = 1; i < centres.size(); ++i) {
         int from = std::clamp(static_cast<int>(centres[i - 1]), 0, columns);
         int to = std::clamp(static_cast<int>(centres[i]), 0, columns);
-        int run = 0, longest = 0;
-        for (int x = from; x < to; ++x) {
-            run = ink.columns[static_cast<std::size_t>(x)] ? 0 : run + 1;
-            longest = std::max(longest, run);
-        }
-        gaps[i] = static_cast<double>(longest) / ink.height;
+        int widest = 0;
+        for (int x = from; x < to; ++x) widest = std::max(widest, run[static_cast<std::size_t>(x)]);
+        gaps[i] = static_cast<double>(widest) / ink.height;
     }
     return gaps;
 }
 
 }  // namespace vt::ocrd
-

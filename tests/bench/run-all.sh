@@ -16,8 +16,10 @@ for bench in "$build"/tests/bench/*_bench; do
     grep -vE '^\*\*\*|This plugin does not support|XDG_RUNTIME_DIR'
 done
 
-if [ -x "$root/tests/bench/service/bench.sh" ]; then
-  echo "=== service"
+echo "=== service recognition quality"
+bash "$root/tests/bench/service/quality.sh" "$build"
+if command -v tesseract >/dev/null; then
+  echo "=== service against the tesseract command line"
   bash "$root/tests/bench/service/bench.sh" "$build"
 fi
 

@@ -137,6 +137,7 @@ TEST(GapsBefore, TheWidestEmptyRunBetweenTwoSymbolsInInkHeights) {
     EXPECT_EQ(GapsBefore(ink("##.##.##....##"), {1, 4, 7, 12}),
               (std::vector<double>{0, 0.1, 0.1, 0.4}));
     EXPECT_EQ(GapsBefore(ink("###..#..####"), {1, 9}), (std::vector<double>{0, 0.2}));
+    EXPECT_EQ(GapsBefore(ink("##....##"), {1, 3}), (std::vector<double>{0, 0.4}));  // whole gap
     EXPECT_EQ(GapsBefore(ink("#"), {}), std::vector<double>{});
 }
 
@@ -222,6 +223,41 @@ TEST_F(PreparedModels, TheRecognizerReadsALineAtEveryWidth) {
         for (const LineSymbol& symbol : recognizer.Read(AsMat(picture))) read.push_back(symbol.code);
         EXPECT_EQ(ToUtf8(read), text) << repeat;
     }
+}
+
+// A few of the benchmark's cases, with thresholds a little under what it measures (1.000 for
+// each of these at the time of writing).
+TEST_F(PreparedModels, ReadsRenderedScreenContentLineByLine) {
+    const std::vector<std::string> mixed = {"会议纪要 Meeting notes 2024", "下载地址 Download page",
+                                            "识别服务在本机回环地址上运行，使用 HTTPS 和本地证书。"};
+    const std::vector<std::string> code = {"int main(int argc, char** argv) {",
+                                           "    return total > 10 ? 0 : 1;  // done"};
+    struct Case {
+        const char* name;
+        test::TextScene scene;
+        std::vector<std::string> expected;
+        double minAccuracy;
+    };
+    const Case cases[] = {
+        {"orange on blue", {mixed, "Noto Sans CJK SC", 16, 0xF08C1E, 0x1E4FA0, 0x1E4FA0}, mixed, 0.98},
+        {"light text over a gradient, 4 px margin",
+         {mixed, "Noto Sans CJK SC", 16, 0xFFFFFF, 0xE69138, 0x674EA7, 4}, mixed, 0.98},
+        {"code with its spaces", {code, "DejaVu Sans Mono", 14, 0x202020, 0xFFFFFF, 0xFFFFFF}, 
+         {"int main(int argc, char** argv) {", "return total > 10 ? 0 : 1; // done"}, 0.97},
+        {"serif", {mixed, "Noto Serif CJK SC", 16, 0x111111, 0xFFFFFF, 0xFFFFFF}, mixed, 0.98},
+    };
+    for (const Case& c : cases) {
+        auto lines = Recognise(test::RenderScene(c.scene));
+        ASSERT_TRUE(lines) << c.name;
+        EXPECT_EQ(lines->size(), c.expected.size()) << c.name;
+        EXPECT_GE(test::CharacterAccuracy(c.expected, *lines), c.minAccuracy) << c.name;
+    }
+    // The last line cut through its middle by the selection is left out, not read as garbage.
+    QImage whole = test::RenderScene({mixed, "Noto Sans CJK SC", 16, 0x202020, 0xFFFFFF, 0xFFFFFF});
+    int lastTop = 16 + 2 * 32;
+    auto lines = Recognise(whole.copy(0, 0, whole.width(), lastTop + 10));
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(*lines, std::vector<std::string>(mixed.begin(), mixed.end() - 1));
 }
 
 }  // namespace
