@@ -12,8 +12,8 @@ struct Box {
     int Height() const { return bottom - top; }
     int CentreY() const { return (top + bottom) / 2; }
     Box United(const Box& other) const {
-        return {std::min(left, other.left), std::min(top, other.top),
-                std::max(right, other.right), std::max(bottom, other.bottom)};
+        return {std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
+                std::max(bottom, other.bottom)};
     }
     bool operator==(const Box&) const = default;
 };

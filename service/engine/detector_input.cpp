@@ -13,7 +13,9 @@ DetectorInput DetectorInputFor(int width, int height) {
     } else if (longer > kMaxDetectorSide) {
         scale = static_cast<double>(kMaxDetectorSide) / longer;
     }
-    auto stride = [](double side) { return std::max(32, static_cast<int>(std::lround(side / 32)) * 32); };
+    auto stride = [](double side) {
+        return std::max(32, static_cast<int>(std::lround(side / 32)) * 32);
+    };
     DetectorInput input;
     input.width = stride(width * scale);
     input.height = stride(height * scale);

@@ -6,10 +6,6 @@
 namespace vt::ocrd {
 namespace {
 
-bool Contains(const Box& box, int y) {
-    return y >= box.top && y < box.bottom;
-}
-
 // The regions of one row, left to right.
 struct Row {
     std::vector<Box> regions;
@@ -18,8 +14,9 @@ struct Row {
 
 bool Continues(const Row& row, const Box& region) {
     const Box& last = row.regions.back();
+    int overlap = std::min(last.bottom, region.bottom) - std::max(last.top, region.top);
     int height = std::max(last.Height(), region.Height());
-    return Contains(last, region.CentreY()) && Contains(region, last.CentreY()) &&
+    return overlap >= kMinRowOverlap * std::min(last.Height(), region.Height()) &&
            region.left - last.right <= kMaxWordGap * height;
 }
 
@@ -79,9 +76,8 @@ Box BoundsOf(const std::vector<TextLine>& lines) {
 // side by side (an indented block above a line further left is no column), left to right; one
 // group when there is none.
 std::vector<std::vector<TextLine>> Columns(std::vector<TextLine> lines, double minWidth) {
-    std::sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) {
-        return a.bounds.left < b.bounds.left;
-    });
+    std::sort(lines.begin(), lines.end(),
+              [](const TextLine& a, const TextLine& b) { return a.bounds.left < b.bounds.left; });
     std::vector<std::vector<TextLine>> columns(1);
     int right = lines.front().bounds.right;
     for (std::size_t i = 0; i < lines.size(); ++i) {

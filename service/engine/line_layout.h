@@ -7,6 +7,8 @@
 
 namespace vt::ocrd {
 
+// Regions overlapping vertically by this share of the lower one's height are on one row.
+inline constexpr double kMinRowOverlap = 0.5;
 // Regions side by side on one row further apart than this many line heights belong to different
 // lines (columns, a sidebar beside a page).
 inline constexpr double kMaxWordGap = 3.0;
@@ -20,7 +22,7 @@ struct TextLine {
     Box bounds;
 };
 
-// Groups regions whose vertical centres overlap into lines and puts the lines in reading order:
+// Groups regions side by side into lines and puts the lines in reading order:
 // columns separated by a gutter one after the other from left to right, each from top to bottom.
 std::vector<TextLine> GroupIntoLines(std::vector<Box> regions);
 

@@ -24,7 +24,8 @@ std::vector<char32_t> LoadCharset(const std::string& file) {
         if (line.empty()) throw ModelError("empty line in the character list " + file);
         std::size_t length = byte(0) >= 0xF0 ? 4 : byte(0) >= 0xE0 ? 3 : byte(0) >= 0xC0 ? 2 : 1;
         char32_t code = length == 1 ? byte(0) : byte(0) & (0x7F >> length);
-        for (std::size_t i = 1; i < length && i < line.size(); ++i) code = (code << 6) | (byte(i) & 0x3F);
+        for (std::size_t i = 1; i < length && i < line.size(); ++i)
+            code = (code << 6) | (byte(i) & 0x3F);
         charset.push_back(code);
     }
     charset.push_back(U' ');
@@ -82,9 +83,9 @@ std::vector<LineSymbol> LineRecognizer::Read(const cv::Mat& crop) {
     int widest = copies_.back()->width;
     InkProfile ink = width > widest ? InkOf(scaled) : InkProfile{};
     for (int offset = 0; offset < width;) {
-        int end = width - offset <= widest ? width
-                                           : CutColumn(ink.columns, offset + widest * 3 / 4,
-                                                       offset + widest);
+        int end = width - offset <= widest
+                      ? width
+                      : CutColumn(ink.columns, offset + widest * 3 / 4, offset + widest);
         auto read = ReadPart(scaled.colRange(offset, end), offset, scale);
         symbols.insert(symbols.end(), read.begin(), read.end());
         offset = end;
@@ -115,7 +116,8 @@ std::vector<LineSymbol> LineRecognizer::ReadPart(const cv::Mat& scaled, int offs
     for (const CtcSymbol& symbol : DecodeCtc(output.ptr<float>(), frames, classes)) {
         std::size_t index = static_cast<std::size_t>(symbol.classIndex - 1);
         if (index >= charset_.size()) continue;
-        double centre = (offset + (symbol.firstFrame + symbol.lastFrame + 1) * kFrameWidth / 2.0) / scale;
+        double centre =
+            (offset + (symbol.firstFrame + symbol.lastFrame + 1) * kFrameWidth / 2.0) / scale;
         symbols.push_back({charset_[index], symbol.confidence, centre});
     }
     return symbols;

@@ -3,10 +3,10 @@
 // scaled to 48 pixels high. Copies prepared for several input widths; a line is read by the
 // narrowest copy it fits, and lines wider than the widest copy are read in parts.
 
-#include <opencv2/core/mat.hpp>
-#include <opencv2/dnn.hpp>
 #include <memory>
 #include <mutex>
+#include <opencv2/core/mat.hpp>
+#include <opencv2/dnn.hpp>
 #include <string>
 #include <vector>
 

@@ -51,8 +51,9 @@ ModelFiles FindModelFiles(const std::string& directory) {
     if (!missing.empty()) {
         std::string message = "OCR models missing in " + directory + ":";
         for (const std::string& name : missing) message.append(" ").append(name);
-        message.append(" (build the ocr_models target after scripts/fetch-models.sh, or give the "
-                       "folder with --models)");
+        message.append(
+            " (build the ocr_models target after scripts/fetch-models.sh, or give the "
+            "folder with --models)");
         throw ModelError(message);
     }
     return files;

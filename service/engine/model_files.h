@@ -19,9 +19,9 @@ struct RecognizerFile {
 };
 
 struct ModelFiles {
-    std::string detector;                      // text-detector.onnx
-    std::vector<RecognizerFile> recognizers;   // line-recognizer-<width>.onnx, narrowest first
-    std::string charset;                       // line-charset.txt
+    std::string detector;                     // text-detector.onnx
+    std::vector<RecognizerFile> recognizers;  // line-recognizer-<width>.onnx, narrowest first
+    std::string charset;                      // line-charset.txt
 };
 
 // The models beside the service binary (<binary dir>/models, a build tree) when there are any

@@ -2,7 +2,6 @@
 
 #include <opencv2/core.hpp>
 
-
 #include "service/engine/line_layout.h"
 #include "service/engine/line_recognizer.h"
 #include "service/engine/model_files.h"
@@ -27,6 +26,17 @@ std::vector<Box> WholeRegions(const std::vector<TextRegion>& regions, int height
     return boxes;
 }
 
+// The recognizer reads small monospaced text better with a little more ground above and below
+// than the detector's box holds ("10o%" for "100%" in a tight box): each side grows by this
+// share of the height.
+constexpr double kReadingMargin = 0.1;
+
+Box ReadingBox(const Box& piece, int pictureHeight) {
+    int margin = std::max(1, static_cast<int>(kReadingMargin * piece.Height()));
+    return {piece.left, std::max(0, piece.top - margin), piece.right,
+            std::min(pictureHeight, piece.bottom + margin)};
+}
+
 // The characters read from one piece of a line, with the gaps before them and the spaces the
 // recognizer read. A piece after another starts a new word.
 void AppendCharacters(const cv::Mat& piece, const std::vector<LineSymbol>& symbols,
@@ -46,7 +56,8 @@ void AppendCharacters(const cv::Mat& piece, const std::vector<LineSymbol>& symbo
     auto gaps = GapsBefore(InkOf(piece), centres);
     if (!gaps.empty() && !characters.empty()) gaps[0] = kMaxPieceGap;
     for (std::size_t i = 0; i < read.size(); ++i) {
-        characters.push_back({read[i].code, read[i].confidence, gaps[i], i > 0 && spaceRead[i - 1]});
+        characters.push_back(
+            {read[i].code, read[i].confidence, gaps[i], i > 0 && spaceRead[i - 1]});
     }
 }
 
@@ -62,7 +73,8 @@ OcrEngine::~OcrEngine() = default;
 
 std::optional<std::vector<std::string>> OcrEngine::Recognise(
     const RgbImage& image, std::chrono::steady_clock::time_point deadline) {
-    cv::Mat picture(image.height, image.width, CV_8UC3, const_cast<std::uint8_t*>(image.bgr.data()));
+    cv::Mat picture(image.height, image.width, CV_8UC3,
+                    const_cast<std::uint8_t*>(image.bgr.data()));
     std::vector<std::string> lines;
     try {
         auto regions = detector_->Detect(picture);
@@ -70,7 +82,8 @@ std::optional<std::vector<std::string>> OcrEngine::Recognise(
             std::vector<ReadCharacter> characters;
             for (const Box& piece : line.pieces) {
                 if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-                cv::Mat crop = picture(cv::Rect(piece.left, piece.top, piece.Width(), piece.Height()));
+                Box box = ReadingBox(piece, image.height);
+                cv::Mat crop = picture(cv::Rect(box.left, box.top, box.Width(), box.Height()));
                 AppendCharacters(crop, recognizer_->Read(crop), characters);
             }
             std::string text = ComposeLine(characters);

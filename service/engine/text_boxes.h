@@ -19,8 +19,8 @@ inline constexpr int kMinRegionSide = 6;
 inline constexpr double kUnclipRatio = 1.6;
 
 struct TextRegion {
-    Box box;     // the grown region, in picture pixels, clipped to the picture
-    Box core;    // the region as the map shows it, in picture pixels
+    Box box;   // the grown region, in picture pixels, clipped to the picture
+    Box core;  // the region as the map shows it, in picture pixels
     float score = 0;
 };
 

@@ -2,9 +2,9 @@
 // The text-line detector: a DB network that gives, for every pixel, the probability that it
 // lies in a line of text.
 
+#include <mutex>
 #include <opencv2/core/mat.hpp>
 #include <opencv2/dnn.hpp>
-#include <mutex>
 #include <string>
 #include <vector>
 

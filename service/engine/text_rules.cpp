@@ -24,7 +24,8 @@ bool IsAsciiAlnum(char32_t c) {
 // Full-width digits and letters, and the ideographic space, in their ASCII form.
 char32_t NarrowForm(char32_t c) {
     if (c == U'\u3000') return U' ';
-    bool alnum = (c >= U'０' && c <= U'９') || (c >= U'Ａ' && c <= U'Ｚ') || (c >= U'ａ' && c <= U'ｚ');
+    bool alnum =
+        (c >= U'０' && c <= U'９') || (c >= U'Ａ' && c <= U'Ｚ') || (c >= U'ａ' && c <= U'ｚ');
     return alnum ? c - 0xFEE0 : c;
 }
 
@@ -109,13 +110,14 @@ std::u32string ChineseConventions(const std::u32string& line) {
     std::u32string text = NarrowAndSqueezeSpaces(line);
     std::u32string punctuated = text;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        punctuated[i] = PunctuationForContext(text[i], Neighbour(text, i, -1), Neighbour(text, i, 1));
+        punctuated[i] =
+            PunctuationForContext(text[i], Neighbour(text, i, -1), Neighbour(text, i, 1));
     }
     std::u32string out;
     for (std::size_t i = 0; i < punctuated.size(); ++i) {
-        bool nextToPunctuation = i > 0 && i + 1 < punctuated.size() &&
-                                 (IsCjkPunctuation(punctuated[i - 1]) ||
-                                  IsCjkPunctuation(punctuated[i + 1]));
+        bool nextToPunctuation =
+            i > 0 && i + 1 < punctuated.size() &&
+            (IsCjkPunctuation(punctuated[i - 1]) || IsCjkPunctuation(punctuated[i + 1]));
         if (punctuated[i] == U' ' && nextToPunctuation) continue;
         out.push_back(punctuated[i]);
     }

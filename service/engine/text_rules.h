@@ -10,9 +10,9 @@ namespace vt::ocrd {
 
 struct ReadCharacter {
     char32_t code = 0;
-    float confidence = 0;     // 0..1
-    double gapBefore = 0;     // the empty space before it on the screen, in heights of the ink
-    bool spaceRead = false;   // the recognizer read a space before it
+    float confidence = 0;    // 0..1
+    double gapBefore = 0;    // the empty space before it on the screen, in heights of the ink
+    bool spaceRead = false;  // the recognizer read a space before it
 };
 
 // Where words end, from the gap before a character (in ink heights):

@@ -178,7 +178,8 @@ std::optional<RgbImage> DecodeBmp(ByteSpan data) {
     if (!layout) return std::nullopt;
     std::uint64_t stride =
         (static_cast<std::uint64_t>(layout->width) * static_cast<std::uint64_t>(layout->bitCount) +
-         31) / 32 * 4;
+         31) /
+        32 * 4;
     std::uint64_t rows = static_cast<std::uint64_t>(layout->height);
     if (layout->pixelOffset > data.size() || stride > (data.size() - layout->pixelOffset) / rows) {
         return std::nullopt;

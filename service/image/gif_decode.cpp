@@ -62,8 +62,9 @@ std::optional<RgbImage> DecodeGif(ByteSpan data) {
             if (index == transparent || index >= colours->ColorCount) continue;
             const GifColorType& colour = colours->Colors[index];
             std::uint8_t* out =
-                &image.bgr[(static_cast<std::size_t>(place.Top + y) * image.width + place.Left + x) *
-                           3];
+                &image
+                     .bgr[(static_cast<std::size_t>(place.Top + y) * image.width + place.Left + x) *
+                          3];
             out[0] = colour.Blue;
             out[1] = colour.Green;
             out[2] = colour.Red;

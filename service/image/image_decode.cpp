@@ -43,7 +43,8 @@ cv::Mat ToOpaqueBgr(cv::Mat image) {
 
 // JPEG, PNG and TIFF through OpenCV's codecs.
 std::optional<RgbImage> DecodeWithOpenCv(ByteSpan data) {
-    cv::Mat encoded(1, static_cast<int>(data.size()), CV_8U, const_cast<std::uint8_t*>(data.data()));
+    cv::Mat encoded(1, static_cast<int>(data.size()), CV_8U,
+                    const_cast<std::uint8_t*>(data.data()));
     cv::Mat image;
     try {
         image = ToOpaqueBgr(cv::imdecode(encoded, cv::IMREAD_UNCHANGED));

@@ -89,7 +89,7 @@ std::optional<ImageSize> ReadJpegSize(ByteSpan data) {
             ++at;
             continue;
         }
-        if (marker == 0xD9) return size;                         // end of image
+        if (marker == 0xD9) return size;                             // end of image
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // no length
             at += 2;
             continue;
@@ -97,8 +97,8 @@ std::optional<ImageSize> ReadJpegSize(ByteSpan data) {
         if (at + 4 > data.size()) return std::nullopt;
         std::size_t length = ReadBe16(data, at + 2);
         if (length < 2 || at + 2 + length > data.size()) return std::nullopt;
-        bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                     marker != 0xCC;
+        bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
             if (length < 7 || size) return std::nullopt;
             size = ImageSize{ReadBe16(data, at + 7), ReadBe16(data, at + 5)};

@@ -144,8 +144,10 @@ TEST(GapsBefore, TheWidestEmptyRunBetweenTwoSymbolsInInkHeights) {
 TEST(InkOf, FindsDarkAndLightTextAlike) {
     for (bool dark : {true, false}) {
         cv::Mat crop(20, 30, CV_8UC3, dark ? cv::Scalar(240, 240, 240) : cv::Scalar(30, 30, 30));
-        crop(cv::Rect(5, 4, 3, 12)).setTo(dark ? cv::Scalar(20, 20, 20) : cv::Scalar(230, 230, 230));
-        crop(cv::Rect(20, 6, 2, 8)).setTo(dark ? cv::Scalar(20, 20, 20) : cv::Scalar(230, 230, 230));
+        crop(cv::Rect(5, 4, 3, 12))
+            .setTo(dark ? cv::Scalar(20, 20, 20) : cv::Scalar(230, 230, 230));
+        crop(cv::Rect(20, 6, 2, 8))
+            .setTo(dark ? cv::Scalar(20, 20, 20) : cv::Scalar(230, 230, 230));
         InkProfile ink = InkOf(crop);
         EXPECT_EQ(ink.height, 12) << dark;
         EXPECT_TRUE(ink.columns[6] && ink.columns[20]) << dark;
@@ -217,10 +219,11 @@ TEST_F(PreparedModels, TheRecognizerReadsALineAtEveryWidth) {
     for (int repeat : {1, 4, 12, 30}) {
         std::string text;
         for (int i = 0; i < repeat; ++i) text += i % 2 ? "文字" : "Text";
-        QImage picture = test::RenderScene({{text}, "Noto Sans CJK SC", 20, 0, 0xFFFFFF,
-                                            0xFFFFFF, 6, 2.0});
+        QImage picture =
+            test::RenderScene({{text}, "Noto Sans CJK SC", 20, 0, 0xFFFFFF, 0xFFFFFF, 6, 2.0});
         std::u32string read;
-        for (const LineSymbol& symbol : recognizer.Read(AsMat(picture))) read.push_back(symbol.code);
+        for (const LineSymbol& symbol : recognizer.Read(AsMat(picture)))
+            read.push_back(symbol.code);
         EXPECT_EQ(ToUtf8(read), text) << repeat;
     }
 }
@@ -228,8 +231,9 @@ TEST_F(PreparedModels, TheRecognizerReadsALineAtEveryWidth) {
 // A few of the benchmark's cases, with thresholds a little under what it measures (1.000 for
 // each of these at the time of writing).
 TEST_F(PreparedModels, ReadsRenderedScreenContentLineByLine) {
-    const std::vector<std::string> mixed = {"会议纪要 Meeting notes 2024", "下载地址 Download page",
-                                            "识别服务在本机回环地址上运行，使用 HTTPS 和本地证书。"};
+    const std::vector<std::string> mixed = {
+        "会议纪要 Meeting notes 2024", "下载地址 Download page",
+        "识别服务在本机回环地址上运行，使用 HTTPS 和本地证书。"};
     const std::vector<std::string> code = {"int main(int argc, char** argv) {",
                                            "    return total > 10 ? 0 : 1;  // done"};
     struct Case {
@@ -239,11 +243,18 @@ TEST_F(PreparedModels, ReadsRenderedScreenContentLineByLine) {
         double minAccuracy;
     };
     const Case cases[] = {
-        {"orange on blue", {mixed, "Noto Sans CJK SC", 16, 0xF08C1E, 0x1E4FA0, 0x1E4FA0}, mixed, 0.98},
+        {"orange on blue",
+         {mixed, "Noto Sans CJK SC", 16, 0xF08C1E, 0x1E4FA0, 0x1E4FA0},
+         mixed,
+         0.98},
         {"light text over a gradient, 4 px margin",
-         {mixed, "Noto Sans CJK SC", 16, 0xFFFFFF, 0xE69138, 0x674EA7, 4}, mixed, 0.98},
-        {"code with its spaces", {code, "DejaVu Sans Mono", 14, 0x202020, 0xFFFFFF, 0xFFFFFF}, 
-         {"int main(int argc, char** argv) {", "return total > 10 ? 0 : 1; // done"}, 0.97},
+         {mixed, "Noto Sans CJK SC", 16, 0xFFFFFF, 0xE69138, 0x674EA7, 4},
+         mixed,
+         0.98},
+        {"code with its spaces",
+         {code, "DejaVu Sans Mono", 14, 0x202020, 0xFFFFFF, 0xFFFFFF},
+         {"int main(int argc, char** argv) {", "return total > 10 ? 0 : 1; // done"},
+         0.97},
         {"serif", {mixed, "Noto Serif CJK SC", 16, 0x111111, 0xFFFFFF, 0xFFFFFF}, mixed, 0.98},
     };
     for (const Case& c : cases) {

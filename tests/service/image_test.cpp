@@ -185,7 +185,8 @@ TEST_F(DecodeImageTest, ChecksSizeBeforeDecodingAndRefusesBrokenData) {
         ImageProblem problem;
     };
     const Case cases[] = {
-        {"bitfields BMP", test::BitfieldsBmp32(40, 20, ColouredText(40, 20, 0)), ImageProblem::None},
+        {"bitfields BMP", test::BitfieldsBmp32(40, 20, ColouredText(40, 20, 0)),
+         ImageProblem::None},
         {"capture BMP", test::Bmp(test::BmpLayout::Rgb32, 40, 20, ColouredText(40, 20, 0)),
          ImageProblem::None},
         {"PNG", png, ImageProblem::None},
@@ -262,8 +263,8 @@ TEST_F(DecodeImageTest, EveryFormatKeepsItsColours) {
     for (int transparent : {-1, 0}) {
         DecodedImage gif = DecodeImage(StripedGif(width, height, transparent));
         ASSERT_EQ(gif.problem, ImageProblem::None);
-        std::array<int, 3> ground =
-            transparent == 0 ? std::array<int, 3>{255, 255, 255} : std::array<int, 3>{0xA0, 0x4F, 0x1E};
+        std::array<int, 3> ground = transparent == 0 ? std::array<int, 3>{255, 255, 255}
+                                                     : std::array<int, 3>{0xA0, 0x4F, 0x1E};
         EXPECT_EQ(ColourAt(gif.image, 0, 5), ground) << transparent;
         EXPECT_EQ(ColourAt(gif.image, 4, 5), (std::array<int, 3>{0x1E, 0x8C, 0xF0})) << transparent;
     }

@@ -61,7 +61,7 @@ TEST(ParseOptions, RefusesBadArguments) {
     const Args cases[] = {
         {"--port"},         {"--port", "65536"},  {"--port", "-1"},   {"--port", "12x"},
         {"--threads", "0"}, {"--token-ttl", "0"}, {"--max-body", ""}, {"--cert="},
-        {"--token-key="},   {"--models", ""},      {"--verbose"},      {"port"},
+        {"--token-key="},   {"--models", ""},     {"--verbose"},      {"port"},
         {"--quiet=yes"},
     };
     for (const Args& args : cases) {

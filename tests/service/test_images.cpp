@@ -31,17 +31,28 @@ struct LayoutFormat {
 
 LayoutFormat FormatOf(BmpLayout layout) {
     switch (layout) {
-        case BmpLayout::Core1: return {12, 1, 0, {}};
-        case BmpLayout::Core8: return {12, 8, 0, {}};
-        case BmpLayout::Core24: return {12, 24, 0, {}};
-        case BmpLayout::Palette1: return {40, 1, 0, {}};
-        case BmpLayout::Palette4: return {40, 4, 0, {}};
-        case BmpLayout::Palette8: return {40, 8, 0, {}};
-        case BmpLayout::Rgb16: return {40, 16, 0, {}};
-        case BmpLayout::Rgb24: return {40, 24, 0, {}};
-        case BmpLayout::Rgb32: return {40, 32, 0, {}};
-        case BmpLayout::Bitfields16: return {40, 16, 3, {0xF800, 0x07E0, 0x001F}};
-        case BmpLayout::Bitfields32: return {40, 32, 3, {0xFF0000, 0x00FF00, 0x0000FF}};
+        case BmpLayout::Core1:
+            return {12, 1, 0, {}};
+        case BmpLayout::Core8:
+            return {12, 8, 0, {}};
+        case BmpLayout::Core24:
+            return {12, 24, 0, {}};
+        case BmpLayout::Palette1:
+            return {40, 1, 0, {}};
+        case BmpLayout::Palette4:
+            return {40, 4, 0, {}};
+        case BmpLayout::Palette8:
+            return {40, 8, 0, {}};
+        case BmpLayout::Rgb16:
+            return {40, 16, 0, {}};
+        case BmpLayout::Rgb24:
+            return {40, 24, 0, {}};
+        case BmpLayout::Rgb32:
+            return {40, 32, 0, {}};
+        case BmpLayout::Bitfields16:
+            return {40, 16, 3, {0xF800, 0x07E0, 0x001F}};
+        case BmpLayout::Bitfields32:
+            return {40, 32, 3, {0xFF0000, 0x00FF00, 0x0000FF}};
         case BmpLayout::V5Bitfields32:
             return {124, 32, 3, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}};
     }
@@ -68,10 +79,10 @@ bool IsSixteenBit(BmpLayout layout) {
 }
 
 const char* NameOf(BmpLayout layout) {
-    constexpr const char* kNames[] = {"core 1-bit",     "core 8-bit",       "core 24-bit",
-                                      "palette 1-bit",  "palette 4-bit",    "palette 8-bit",
-                                      "BI_RGB 16-bit",  "BI_RGB 24-bit",    "BI_RGB 32-bit",
-                                      "bitfields 16-bit", "bitfields 32-bit", "V5 bitfields 32-bit"};
+    constexpr const char* kNames[] = {
+        "core 1-bit",    "core 8-bit",       "core 24-bit",      "palette 1-bit",
+        "palette 4-bit", "palette 8-bit",    "BI_RGB 16-bit",    "BI_RGB 24-bit",
+        "BI_RGB 32-bit", "bitfields 16-bit", "bitfields 32-bit", "V5 bitfields 32-bit"};
     return kNames[static_cast<int>(layout)];
 }
 
@@ -130,7 +141,8 @@ Bytes Bmp(BmpLayout layout, int width, int height, const std::vector<std::uint32
                 line[static_cast<std::size_t>(bit / 8)] |=
                     static_cast<std::uint8_t>(index << (8 - format.bitCount - bit % 8));
             } else if (format.bitCount == 24) {
-                for (int i = 0; i < 3; ++i) line[static_cast<std::size_t>(3 * x + i)] = (colour >> (8 * i)) & 0xFF;
+                for (int i = 0; i < 3; ++i)
+                    line[static_cast<std::size_t>(3 * x + i)] = (colour >> (8 * i)) & 0xFF;
             } else {
                 std::uint32_t pixel = Packed(format, colour);
                 int bytes = format.bitCount / 8;

@@ -10,13 +10,13 @@ namespace vt::ocrd::test {
 
 // The BMP layouts the service reads.
 enum class BmpLayout {
-    Core1,          // OS/2 12-byte header, colour table of RGB triples
+    Core1,  // OS/2 12-byte header, colour table of RGB triples
     Core8,
     Core24,
-    Palette1,       // 40-byte info header, colour table of RGBQUADs
+    Palette1,  // 40-byte info header, colour table of RGBQUADs
     Palette4,
     Palette8,
-    Rgb16,          // BI_RGB 5-5-5
+    Rgb16,  // BI_RGB 5-5-5
     Rgb24,
     Rgb32,          // BI_RGB blue, green, red, unused: what the program sends
     Bitfields16,    // BI_BITFIELDS 5-6-5, masks after the 40-byte header
@@ -24,10 +24,9 @@ enum class BmpLayout {
     V5Bitfields32,  // 124-byte header holding its masks, an alpha mask too
 };
 inline constexpr BmpLayout kAllBmpLayouts[] = {
-    BmpLayout::Core1,       BmpLayout::Core8,   BmpLayout::Core24,      BmpLayout::Palette1,
-    BmpLayout::Palette4,    BmpLayout::Palette8, BmpLayout::Rgb16,      BmpLayout::Rgb24,
-    BmpLayout::Rgb32,       BmpLayout::Bitfields16, BmpLayout::Bitfields32,
-    BmpLayout::V5Bitfields32};
+    BmpLayout::Core1,    BmpLayout::Core8,       BmpLayout::Core24,      BmpLayout::Palette1,
+    BmpLayout::Palette4, BmpLayout::Palette8,    BmpLayout::Rgb16,       BmpLayout::Rgb24,
+    BmpLayout::Rgb32,    BmpLayout::Bitfields16, BmpLayout::Bitfields32, BmpLayout::V5Bitfields32};
 
 // Colours a layout keeps exactly: 2, 16 or 256 for the colour tables (the picture must not hold
 // more distinct colours), all for the rest; 16-bit layouts keep 5 or 6 bits per channel.

@@ -34,9 +34,9 @@ TEST(ChineseConventions, SpacingAndPunctuationFollowTheirContext) {
         {"共3.5元", "共3.5元"},
         {"文件.txt", "文件.txt"},
         {"Hello, world. (x)", "Hello, world. (x)"},  // Latin text keeps ASCII
-        {"Hello，world：ok", "Hello,world:ok"},     // full-width between Latin becomes ASCII
+        {"Hello，world：ok", "Hello,world:ok"},      // full-width between Latin becomes ASCII
         {"int main(int argc, char** argv) {", "int main(int argc, char** argv) {"},
-        {"ＡＢＣ １２３", "ABC 123"},  // full-width letters and digits
+        {"ＡＢＣ １２３", "ABC 123"},     // full-width letters and digits
         {"中文\u3000文字", "中文 文字"},  // an ideographic space
         {"下载 HTTPS 证书", "下载 HTTPS 证书"},
     };
@@ -57,7 +57,11 @@ std::vector<ReadCharacter> Read(std::string_view text, std::vector<float> confid
     std::size_t i = 0;
     for (char32_t c : U32(text)) {
         if (std::u32string_view(U"_=~^!").find(c) != std::u32string_view::npos) {
-            gap = c == U'_' ? 0.3 : c == U'=' ? 1.0 : c == U'~' ? 0.25 : c == U'^' ? 0.15 : letterGap;
+            gap = c == U'_'   ? 0.3
+                  : c == U'=' ? 1.0
+                  : c == U'~' ? 0.25
+                  : c == U'^' ? 0.15
+                              : letterGap;
             spaceRead = c == U'^' || c == U'!';
             continue;
         }
@@ -82,15 +86,26 @@ TEST(ComposeLine, SpacesFromGapsAndDoubtfulTextLeftOut) {
         {"a space's width between Chinese is no gap", "识别_屏幕_文字", {0.95f}, "识别屏幕文字"},
         {"a wide gap between Chinese is", "文件=编辑=视图", {0.95f}, "文件 编辑 视图"},
         {"Chinese beside Latin", "下载_HTTPS_证书", {0.95f}, "下载 HTTPS 证书"},
-        {"a doubtful word", "fine_ok_xq", {0.99f, 0.99f, 0.99f, 0.99f, 0.99f, 0.99f, 0.3f, 0.4f}, "fine ok"},
+        {"a doubtful word",
+         "fine_ok_xq",
+         {0.99f, 0.99f, 0.99f, 0.99f, 0.99f, 0.99f, 0.3f, 0.4f},
+         "fine ok"},
         {"a doubtful first word", "rq_fine_text", {0.2f, 0.3f, 0.99f}, "fine text"},
         {"a doubtful line", "rotiin_CYVIT", {0.6f, 0.7f, 0.75f}, ""},
-        {"one doubtful character in a word", "recognition", {0.99f, 0.99f, 0.5f, 0.99f}, "recognition"},
-        {"monospaced: wide gaps around narrow letters", "i~nt=ma~in(i~nt=argc,", {0.99f},
-         "int main(int argc,", 0.15},
+        {"one doubtful character in a word",
+         "recognition",
+         {0.99f, 0.99f, 0.5f, 0.99f},
+         "recognition"},
+        {"monospaced: wide gaps around narrow letters",
+         "i~nt=ma~in(i~nt=argc,",
+         {0.99f},
+         "int main(int argc,",
+         0.15},
         {"a space read over a narrow gap", "brown^fox", {0.99f}, "brown fox"},
         {"a space read inside a word is none", "j!umps", {0.99f}, "jumps"},
-        {"a space's width between Chinese and Latin", "版本_Version_5.3", {0.99f},
+        {"a space's width between Chinese and Latin",
+         "版本_Version_5.3",
+         {0.99f},
          "版本 Version 5.3"},
         {"nothing", "", {1.0f}, ""},
     };

@@ -4,6 +4,7 @@
 // screen, and the service's memory. Prints a table; asserts nothing.
 //
 // Usage: ocr_quality [--old OLD_VELTRACE_OCRD] [--rounds N] [--group TEXT]
+// (--group: only the groups whose name holds TEXT, and no latency or memory figures)
 
 #include <sys/wait.h>
 
@@ -13,14 +14,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
-#include <cstring>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "codecs/base64.h"
@@ -47,12 +48,12 @@ struct Case {
 
 const Lines kChineseUi = {"文件  编辑  视图  工具  帮助", "确定要删除选中的三个文件吗？",
                           "此操作无法撤销，请谨慎选择。", "保存设置后重新启动程序即可生效"};
-const Lines kCode = {"int main(int argc, char** argv) {",
-                     "    std::vector<int> values = {1, 2, 3};",
-                     "    for (auto& v : values) total += v * 2;",
-                     "    return total > 10 ? 0 : 1;  // done", "}"};
+const Lines kCode = {
+    "int main(int argc, char** argv) {", "    std::vector<int> values = {1, 2, 3};",
+    "    for (auto& v : values) total += v * 2;", "    return total > 10 ? 0 : 1;  // done", "}"};
 const Lines kMixed = {"会议纪要 Meeting notes 2024", "下载地址 Download page",
-                      "版本 Version 5.3 已发布", "识别服务在本机回环地址上运行，使用 HTTPS 和本地证书。"};
+                      "版本 Version 5.3 已发布",
+                      "识别服务在本机回环地址上运行，使用 HTTPS 和本地证书。"};
 const Lines kSmall = {"设置  Settings  帮助  Help", "已保存到 C:/Users/demo/Documents",
                       "共 12 项，已选择 3 项", "Last modified: 2024-03-18 14:25"};
 const Lines kTerminal = {"$ make -j2 all", "[ 42%] Building CXX object src/main.cpp.o",
@@ -88,7 +89,8 @@ Case FramedBox() {
     painter.end();
     // The last terminal line (step 28, glyphs 14 high from 14 + 28 * 2) cut through its middle.
     int cut = top.height() + box.height() + 20 + 14 + 2 * 28 + 8;
-    return {"framed box", "box between terminal lines, last one cut",
+    return {"framed box",
+            "box between terminal lines, last one cut",
             picture.copy(0, 0, width, cut),
             {kTerminal[0], kTerminal[1], kBox[0], kBox[1], kBox[2], kTerminal[2], kTerminal[3]}};
 }
@@ -97,35 +99,55 @@ Case HalfCut(const Lines& lines, int size) {
     QImage picture = Plain(lines, "Noto Sans CJK SC", size, 0x202020, 0xFFFFFF);
     int lastTop = size + (static_cast<int>(lines.size()) - 1) * size * 2;
     int cut = lastTop + size / 2 + size / 8;  // through the middle of the last line's glyphs
-    return {"half-cut last line", std::to_string(size) + " px", picture.copy(0, 0, picture.width(), cut),
-            Lines(lines.begin(), lines.end() - 1)};
+    return {"half-cut last line", std::to_string(size) + " px",
+            picture.copy(0, 0, picture.width(), cut), Lines(lines.begin(), lines.end() - 1)};
 }
 
 std::vector<Case> Cases() {
     std::vector<Case> cases = {
-        {"clean Chinese UI", "15 px", Plain(kChineseUi, "Noto Sans CJK SC", 15, 0x1F1F1F, 0xF5F5F5), kChineseUi},
-        {"clean Chinese UI", "18 px, grey ground", Plain(kChineseUi, "Noto Sans CJK SC", 18, 0x333333, 0xE8E8E8), kChineseUi},
-        {"English code", "light, 14 px", Plain(kCode, "DejaVu Sans Mono", 14, 0x202020, 0xFFFFFF), kCode},
-        {"English code", "dark theme, 15 px", Plain(kCode, "Noto Sans Mono CJK SC", 15, 0xD4D4D4, 0x1E1E1E), kCode},
-        {"mixed serif and sans", "serif 16 px", Plain(kMixed, "Noto Serif CJK SC", 16, 0x111111, 0xFFFFFF), kMixed},
-        {"mixed serif and sans", "sans 16 px", Plain(kMixed, "Noto Sans CJK SC", 16, 0x111111, 0xFFFFFF), kMixed},
-        {"mixed serif and sans", "DejaVu Serif 15 px", Plain(kMixed, "DejaVu Serif", 15, 0x111111, 0xFFFFFF), kMixed},
+        {"clean Chinese UI", "15 px", Plain(kChineseUi, "Noto Sans CJK SC", 15, 0x1F1F1F, 0xF5F5F5),
+         kChineseUi},
+        {"clean Chinese UI", "18 px, grey ground",
+         Plain(kChineseUi, "Noto Sans CJK SC", 18, 0x333333, 0xE8E8E8), kChineseUi},
+        {"English code", "light, 14 px", Plain(kCode, "DejaVu Sans Mono", 14, 0x202020, 0xFFFFFF),
+         kCode},
+        {"English code", "dark theme, 15 px",
+         Plain(kCode, "Noto Sans Mono CJK SC", 15, 0xD4D4D4, 0x1E1E1E), kCode},
+        {"mixed serif and sans", "serif 16 px",
+         Plain(kMixed, "Noto Serif CJK SC", 16, 0x111111, 0xFFFFFF), kMixed},
+        {"mixed serif and sans", "sans 16 px",
+         Plain(kMixed, "Noto Sans CJK SC", 16, 0x111111, 0xFFFFFF), kMixed},
+        {"mixed serif and sans", "DejaVu Serif 15 px",
+         Plain(kMixed, "DejaVu Serif", 15, 0x111111, 0xFFFFFF), kMixed},
         {"small text", "11 px", Plain(kSmall, "Noto Sans CJK SC", 11, 0x202020, 0xFFFFFF), kSmall},
         {"small text", "12 px", Plain(kSmall, "Noto Sans CJK SC", 12, 0x202020, 0xFFFFFF), kSmall},
-        {"light on dark", "grey on black", Plain(kMixed, "Noto Sans CJK SC", 15, 0xE0E0E0, 0x1E1E1E), kMixed},
-        {"light on dark", "white on blue", Plain(kChineseUi, "Noto Sans CJK SC", 15, 0xFFFFFF, 0x2B579A), kChineseUi},
-        {"coloured", "orange on blue", Plain(kMixed, "Noto Sans CJK SC", 16, 0xF08C1E, 0x1E4FA0), kMixed},
-        {"coloured", "green on purple", Plain(kChineseUi, "Noto Sans CJK SC", 15, 0x7CFC00, 0x5B2C83), kChineseUi},
-        {"coloured", "red on yellow", Plain(kSmall, "Noto Sans CJK SC", 14, 0xC00000, 0xFFE066), kSmall},
-        {"coloured", "blue on light green", Plain(kCode, "DejaVu Sans Mono", 14, 0x1040C0, 0xD8F5D0), kCode},
-        {"gradient", "white to blue, 4 px margin", Scene(kMixed, "Noto Sans CJK SC", 16, 0x101010, 0xFFFFFF, 0x6FA8DC, 4), kMixed},
-        {"gradient", "orange to purple, light text", Scene(kChineseUi, "Noto Sans CJK SC", 16, 0xFFFFFF, 0xE69138, 0x674EA7, 4), kChineseUi},
-        {"gradient", "grey to black, code", Scene(kCode, "DejaVu Sans Mono", 14, 0xF0F0F0, 0x777777, 0x000000, 4), kCode},
+        {"light on dark", "grey on black",
+         Plain(kMixed, "Noto Sans CJK SC", 15, 0xE0E0E0, 0x1E1E1E), kMixed},
+        {"light on dark", "white on blue",
+         Plain(kChineseUi, "Noto Sans CJK SC", 15, 0xFFFFFF, 0x2B579A), kChineseUi},
+        {"coloured", "orange on blue", Plain(kMixed, "Noto Sans CJK SC", 16, 0xF08C1E, 0x1E4FA0),
+         kMixed},
+        {"coloured", "green on purple",
+         Plain(kChineseUi, "Noto Sans CJK SC", 15, 0x7CFC00, 0x5B2C83), kChineseUi},
+        {"coloured", "red on yellow", Plain(kSmall, "Noto Sans CJK SC", 14, 0xC00000, 0xFFE066),
+         kSmall},
+        {"coloured", "blue on light green",
+         Plain(kCode, "DejaVu Sans Mono", 14, 0x1040C0, 0xD8F5D0), kCode},
+        {"gradient", "white to blue, 4 px margin",
+         Scene(kMixed, "Noto Sans CJK SC", 16, 0x101010, 0xFFFFFF, 0x6FA8DC, 4), kMixed},
+        {"gradient", "orange to purple, light text",
+         Scene(kChineseUi, "Noto Sans CJK SC", 16, 0xFFFFFF, 0xE69138, 0x674EA7, 4), kChineseUi},
+        {"gradient", "grey to black, code",
+         Scene(kCode, "DejaVu Sans Mono", 14, 0xF0F0F0, 0x777777, 0x000000, 4), kCode},
         FramedBox(),
-        {"scaled 75% and 150%", "75%", Plain(kMixed, "Noto Sans CJK SC", 12, 0x111111, 0xFFFFFF), kMixed},
-        {"scaled 75% and 150%", "150%", Plain(kMixed, "Noto Sans CJK SC", 24, 0x111111, 0xFFFFFF), kMixed},
-        {"scaled 75% and 150%", "code 75%", Plain(kCode, "DejaVu Sans Mono", 11, 0x202020, 0xFFFFFF), kCode},
-        {"scaled 75% and 150%", "code 150%", Plain(kCode, "DejaVu Sans Mono", 21, 0x202020, 0xFFFFFF), kCode},
+        {"scaled 75% and 150%", "75%", Plain(kMixed, "Noto Sans CJK SC", 12, 0x111111, 0xFFFFFF),
+         kMixed},
+        {"scaled 75% and 150%", "150%", Plain(kMixed, "Noto Sans CJK SC", 24, 0x111111, 0xFFFFFF),
+         kMixed},
+        {"scaled 75% and 150%", "code 75%",
+         Plain(kCode, "DejaVu Sans Mono", 11, 0x202020, 0xFFFFFF), kCode},
+        {"scaled 75% and 150%", "code 150%",
+         Plain(kCode, "DejaVu Sans Mono", 21, 0x202020, 0xFFFFFF), kCode},
         HalfCut(kMixed, 16),
         HalfCut(kChineseUi, 15),
     };
@@ -216,10 +238,11 @@ struct Reader {
 };
 
 std::string TokenOf(const ServiceProcess& service, const CertificateDirectory& certs) {
-    std::string answer = Get(service.port(), certs.CaFile(),
-                             "/oauth/2.0/token?grant_type=client_credentials&client_id="
-                             "Qm4TvLp8RxK2nHc7WsY3bJfA&client_secret=Zt5uNw2QeLr9Hk3VbP7mXc4JsD8yGa6F")
-                             .body;
+    std::string answer =
+        Get(service.port(), certs.CaFile(),
+            "/oauth/2.0/token?grant_type=client_credentials&client_id="
+            "Qm4TvLp8RxK2nHc7WsY3bJfA&client_secret=Zt5uNw2QeLr9Hk3VbP7mXc4JsD8yGa6F")
+            .body;
     return TextBetween(answer, "\"access_token\":\"", "\",\"scope\":\"");
 }
 
@@ -244,8 +267,9 @@ Reader TesseractReader(const std::string& name, const std::string& work, int thr
     return {name, [=](const QImage& picture) {
                 std::string file = work + "/tesseract-input.png";
                 picture.save(QString::fromStdString(file), "PNG");
-                std::string command = (threads ? "OMP_THREAD_LIMIT=" + std::to_string(threads) + " " : "") +
-                                      "tesseract " + file + " stdout -l chi_sim+eng 2>/dev/null";
+                std::string command =
+                    (threads ? "OMP_THREAD_LIMIT=" + std::to_string(threads) + " " : "") +
+                    "tesseract " + file + " stdout -l chi_sim+eng 2>/dev/null";
                 auto start = Clock::now();
                 FILE* pipe = popen(command.c_str(), "r");
                 std::string text;
@@ -293,13 +317,14 @@ void PrintGroups(const std::vector<Case>& cases, const std::vector<Reader>& read
             byGroup[c.group][r].push_back(score);
             if (score.accuracy < 0.99 || score.garbageLines > 0 || score.spacedAccuracy < 0.99) {
                 std::fprintf(stderr, "[%s] %s / %s: %.3f (spaces %.3f)\n    got: %s\n",
-                             readers[r].name.c_str(), c.group.c_str(), c.name.c_str(), score.accuracy,
-                             score.spacedAccuracy, Joined(got, " | ").c_str());
+                             readers[r].name.c_str(), c.group.c_str(), c.name.c_str(),
+                             score.accuracy, score.spacedAccuracy, Joined(got, " | ").c_str());
             }
         }
     }
-    std::printf("\nAccuracy per group (mean over its cases): acc = characters without whitespace,\n"
-                "sp = with word spaces, e = empty answers, g = garbage lines, ms = median latency\n\n");
+    std::printf(
+        "\nAccuracy per group (mean over its cases): acc = characters without whitespace,\n"
+        "sp = with word spaces, e = empty answers, g = garbage lines, ms = median latency\n\n");
     std::printf("%-22s", "group (cases)");
     for (const Reader& reader : readers) std::printf(" | %-26s", reader.name.c_str());
     std::printf("\n");
@@ -324,28 +349,36 @@ void PrintGroups(const std::vector<Case>& cases, const std::vector<Reader>& read
 
 // A region of a few lines and a full 1920x1080 screen, like the service benchmark draws them.
 std::pair<QImage, QImage> LatencyPictures() {
-    QImage region = Plain({"识别屏幕上的文字并复制到剪贴板", "The quick brown fox jumps over the lazy dog 123",
-                           "本地服务使用引擎进行识别，结果写入文本框。", "Performance goal: latency below 300 ms."},
-                          "Noto Sans CJK SC", 15, 0x000000, 0xFFFFFF);
+    QImage region = Plain(
+        {"识别屏幕上的文字并复制到剪贴板", "The quick brown fox jumps over the lazy dog 123",
+         "本地服务使用引擎进行识别，结果写入文本框。", "Performance goal: latency below 300 ms."},
+        "Noto Sans CJK SC", 15, 0x000000, 0xFFFFFF);
     QImage screen(1920, 1080, QImage::Format_RGB32);
     screen.fill(0xF3F3F3);
     QPainter painter(&screen);
     painter.fillRect(0, 0, 1920, 40, QColor(0x2B2B2B));
     painter.fillRect(0, 40, 300, 1040, QColor(0xE8E8E8));
-    painter.drawImage(12, 8, Plain({"文件  编辑  视图  工具  帮助   Veltrace 屏幕文字识别"}, "Noto Sans CJK SC", 15, 0xFFFFFF, 0x2B2B2B));
-    painter.drawImage(10, 60, Plain({"收件箱 Inbox", "已发送 Sent", "草稿箱 Drafts", "项目文档 Projects", "设置 Settings"}, "Noto Sans CJK SC", 15, 0x333333, 0xE8E8E8));
+    painter.drawImage(12, 8,
+                      Plain({"文件  编辑  视图  工具  帮助   Veltrace 屏幕文字识别"},
+                            "Noto Sans CJK SC", 15, 0xFFFFFF, 0x2B2B2B));
+    painter.drawImage(10, 60,
+                      Plain({"收件箱 Inbox", "已发送 Sent", "草稿箱 Drafts", "项目文档 Projects",
+                             "设置 Settings"},
+                            "Noto Sans CJK SC", 15, 0x333333, 0xE8E8E8));
     Lines body;
     for (int block = 0; block < 3; ++block) {
-        body.insert(body.end(), {"本周会议纪要：讨论了屏幕识别工具的发布计划和测试安排。",
-                                 "The release candidate will be tagged on Friday after the review.",
-                                 "请在周三之前提交各自模块的单元测试和基准测试结果。",
-                                 "Performance goal: recognition latency below 300 ms for small regions.",
-                                 "识别服务在本机回环地址上运行，使用 HTTPS 和本地证书。",
-                                 "Open issues: font rendering on high DPI screens, clipboard bitmap format.",
-                                 "下载地址与安装说明见项目主页，如有问题请联系维护人员。",
-                                 "Meeting notes were approved by all participants without changes."});
+        body.insert(body.end(),
+                    {"本周会议纪要：讨论了屏幕识别工具的发布计划和测试安排。",
+                     "The release candidate will be tagged on Friday after the review.",
+                     "请在周三之前提交各自模块的单元测试和基准测试结果。",
+                     "Performance goal: recognition latency below 300 ms for small regions.",
+                     "识别服务在本机回环地址上运行，使用 HTTPS 和本地证书。",
+                     "Open issues: font rendering on high DPI screens, clipboard bitmap format.",
+                     "下载地址与安装说明见项目主页，如有问题请联系维护人员。",
+                     "Meeting notes were approved by all participants without changes."});
     }
-    painter.drawImage(330, 60, Scene(body, "Noto Sans CJK SC", 15, 0x202020, 0xF3F3F3, 0xF3F3F3, 10, 1.9));
+    painter.drawImage(330, 60,
+                      Scene(body, "Noto Sans CJK SC", 15, 0x202020, 0xF3F3F3, 0xF3F3F3, 10, 1.9));
     painter.end();
     return {region, screen};
 }
@@ -362,7 +395,8 @@ int Run(int argc, char** argv) {
     CertificateDirectory certs;
     ServiceProcess current(certs, {"--quiet", "--threads", "2"});
     std::optional<ServiceProcess> previous;
-    if (!old.empty()) previous.emplace(old, certs, std::vector<std::string>{"--quiet", "--threads", "2"});
+    if (!old.empty())
+        previous.emplace(old, certs, std::vector<std::string>{"--quiet", "--threads", "2"});
     bool tesseract = std::system("command -v tesseract >/dev/null") == 0;
 
     std::vector<Reader> readers = {ServiceReader("new BMP", current, certs, Encoding::CaptureBmp),
@@ -382,15 +416,18 @@ int Run(int argc, char** argv) {
         if (c.group.find(groupFilter) != std::string::npos) cases.push_back(std::move(c));
     }
     PrintGroups(cases, readers, rounds);
+    if (!groupFilter.empty()) return 0;
 
     std::printf("\nLatency, median of %d (ms)\n", std::max(3, rounds));
     std::vector<Reader> latencyReaders = {readers[0]};
     if (previous) latencyReaders.push_back(readers[2]);
     if (tesseract) {
         latencyReaders.push_back(TesseractReader("tesseract CLI", certs.path(), 0));
-        latencyReaders.push_back(TesseractReader("tesseract CLI OMP_THREAD_LIMIT=1", certs.path(), 1));
+        latencyReaders.push_back(
+            TesseractReader("tesseract CLI OMP_THREAD_LIMIT=1", certs.path(), 1));
     }
-    for (auto [name, picture] : {std::pair{"region 4 lines", region}, std::pair{"screen 1920x1080", screen}}) {
+    for (auto [name, picture] :
+         {std::pair{"region 4 lines", region}, std::pair{"screen 1920x1080", screen}}) {
         std::printf("%-18s (%dx%d)", name, picture.width(), picture.height());
         for (const Reader& reader : latencyReaders) {
             std::vector<double> times;
@@ -401,14 +438,17 @@ int Run(int argc, char** argv) {
                 got = lines;
             }
             std::sort(times.begin(), times.end());
-            std::printf("  %s %.0f (%zu lines)", reader.name.c_str(), times[times.size() / 2], got.size());
+            std::printf("  %s %.0f (%zu lines)", reader.name.c_str(), times[times.size() / 2],
+                        got.size());
         }
         std::printf("\n");
     }
     long peak = KibibytesOf(current.pid(), "VmHWM:");
     long after = KibibytesOf(current.pid(), "VmRSS:");
-    std::printf("\nMemory of the new service: idle with models loaded %ld MiB, peak %ld MiB, after "
-                "the screens %ld MiB\n", idle / 1024, peak / 1024, after / 1024);
+    std::printf(
+        "\nMemory of the new service: idle with models loaded %ld MiB, peak %ld MiB, after "
+        "the screens %ld MiB\n",
+        idle / 1024, peak / 1024, after / 1024);
     if (previous) {
         std::printf("Memory of the old service: peak %ld MiB, now %ld MiB\n",
                     KibibytesOf(previous->pid(), "VmHWM:") / 1024,
