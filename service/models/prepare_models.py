@@ -11,6 +11,9 @@ Usage: prepare_models.py PACKAGE_DIR OUT_DIR WIDTH...
 What the importer cannot take, and how it is rewritten (the arithmetic stays the same):
 - Clip with its bounds as inputs (opset 11) becomes Clip with min/max attributes.
 - Constant nodes become initializers.
+- The detector's ConvTranspose -> Add(bias) -> BatchNormalization chains fold into one
+  ConvTranspose with a bias: OpenCV fuses the chain itself, and its fused layer gives a wrong
+  probability map once the network has run at another input size.
 - The recognizer's input width is fixed, so every shape computation (Shape -> Cast -> Slice ->
   Concat -> Reshape) folds into constants and every Reshape gets an explicit target.
 - A Mul or Add of a 3-D tensor (1, T, C) by a constant of shape (C) is run as a Scale layer that
