@@ -17,7 +17,7 @@ struct ReadCharacter {
 
 // Where words end, from the gap before a character (in ink heights):
 // - between a Chinese character and a Latin one (letter, digit, sign) from this gap on;
-inline constexpr double kWordGap = 0.2;
+inline constexpr double kWordGap = 0.16;
 // - between two Chinese characters only from this wider one: their glyphs carry space of their
 //   own;
 inline constexpr double kChineseWordGap = 0.45;

@@ -8,8 +8,10 @@ namespace vt::ocrd {
 
 namespace {
 
-// The share of the way from the ground's brightness to the ink's from which a pixel is ink.
+// The share of the contrast between ink and ground from which a pixel is ink.
 constexpr double kInkLevel = 0.25;
+// Rows with at least 1 / kBandShare of the ink of the fullest row make the text's band.
+constexpr int kBandShare = 10;
 
 }  // namespace
 
@@ -25,19 +27,28 @@ InkProfile InkOf(const cv::Mat& crop) {
     cv::Mat mask;
     cv::absdiff(grey, ground, mask);
     mask = mask > kInkLevel * std::abs(brightMean - darkMean);
-    InkProfile profile;
-    profile.columns.assign(static_cast<std::size_t>(mask.cols), false);
+    // The band of the line's own text: rows holding a tenth of the ink of the fullest row or
+    // more; the ends of neighbouring lines that reach into the crop hold far less.
+    std::vector<int> rowInk(static_cast<std::size_t>(mask.rows));
+    for (int y = 0; y < mask.rows; ++y)
+        rowInk[static_cast<std::size_t>(y)] = cv::countNonZero(mask.row(y));
+    int fullest = rowInk.empty() ? 0 : *std::max_element(rowInk.begin(), rowInk.end());
     int top = mask.rows, bottom = -1;
     for (int y = 0; y < mask.rows; ++y) {
-        const std::uint8_t* row = mask.ptr<std::uint8_t>(y);
-        for (int x = 0; x < mask.cols; ++x) {
-            if (!row[x]) continue;
-            profile.columns[static_cast<std::size_t>(x)] = true;
+        if (fullest > 0 && rowInk[static_cast<std::size_t>(y)] * kBandShare >= fullest) {
             top = std::min(top, y);
             bottom = y;
         }
     }
+    InkProfile profile;
+    profile.columns.assign(static_cast<std::size_t>(mask.cols), false);
     profile.height = bottom >= top ? bottom - top + 1 : 0;
+    for (int y = top; y <= bottom; ++y) {
+        const std::uint8_t* row = mask.ptr<std::uint8_t>(y);
+        for (int x = 0; x < mask.cols; ++x) {
+            if (row[x]) profile.columns[static_cast<std::size_t>(x)] = true;
+        }
+    }
     return profile;
 }
 

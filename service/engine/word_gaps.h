@@ -8,15 +8,16 @@
 namespace vt::ocrd {
 
 struct InkProfile {
-    std::vector<bool> columns;  // whether each column of the line holds ink
-    int height = 0;             // rows from the first to the last that hold ink
+    std::vector<bool> columns;  // whether each column of the line's text band holds ink
+    int height = 0;             // the height of the band
 };
 
 // The ink of a line crop (8-bit blue-green-red): an Otsu threshold of its brightness splits
 // ink from ground and tells their contrast; then every pixel a quarter of that contrast away
 // from the ground around it counts as ink, so that the faint edges of small anti-aliased letters
 // open no gaps inside words, and dark text on light ground, light on dark and text over a
-// gradient alike.
+// gradient alike. The band is the rows with a fair share of the ink: bits of the lines above and
+// below that reach into the crop neither fill gaps nor stretch the height.
 InkProfile InkOf(const cv::Mat& crop);
 
 // For each of the symbols read at the columns `centres` (left to right): the widest run of

@@ -141,17 +141,17 @@ TEST(GapsBefore, TheWidestEmptyRunBetweenTwoSymbolsInInkHeights) {
     EXPECT_EQ(GapsBefore(ink("#"), {}), std::vector<double>{});
 }
 
-TEST(InkOf, FindsDarkAndLightTextAlike) {
+TEST(InkOf, FindsTheTextBandDarkOnLightAndLightOnDark) {
     for (bool dark : {true, false}) {
-        cv::Mat crop(20, 30, CV_8UC3, dark ? cv::Scalar(240, 240, 240) : cv::Scalar(30, 30, 30));
-        crop(cv::Rect(5, 4, 3, 12))
-            .setTo(dark ? cv::Scalar(20, 20, 20) : cv::Scalar(230, 230, 230));
-        crop(cv::Rect(20, 6, 2, 8))
-            .setTo(dark ? cv::Scalar(20, 20, 20) : cv::Scalar(230, 230, 230));
-        InkProfile ink = InkOf(crop);
-        EXPECT_EQ(ink.height, 12) << dark;
-        EXPECT_TRUE(ink.columns[6] && ink.columns[20]) << dark;
-        EXPECT_FALSE(ink.columns[0] || ink.columns[12] || ink.columns[29]) << dark;
+        cv::Scalar ground = dark ? cv::Scalar(240, 240, 240) : cv::Scalar(30, 30, 30);
+        cv::Scalar ink = dark ? cv::Scalar(20, 20, 20) : cv::Scalar(230, 230, 230);
+        cv::Mat crop(20, 60, CV_8UC3, ground);
+        for (int x : {5, 15, 25, 35}) crop(cv::Rect(x, 4, 3, 12)).setTo(ink);  // the line's text
+        crop(cv::Rect(45, 18, 1, 2)).setTo(ink);  // a descender of the line above reaching in
+        InkProfile profile = InkOf(crop);
+        EXPECT_EQ(profile.height, 12) << dark;
+        EXPECT_TRUE(profile.columns[6] && profile.columns[36]) << dark;
+        EXPECT_FALSE(profile.columns[0] || profile.columns[10] || profile.columns[45]) << dark;
     }
 }
 
