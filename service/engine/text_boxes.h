@@ -12,8 +12,9 @@ namespace vt::ocrd {
 inline constexpr float kTextThreshold = 0.3f;
 // A region is kept when the mean probability of its pixels reaches this.
 inline constexpr float kMinRegionScore = 0.6f;
-// Regions whose smaller side is shorter (in map pixels) are noise.
-inline constexpr int kMinRegionSide = 6;
+// Regions whose smaller side is shorter (in map pixels) are noise. A lone narrow glyph ("}" on a
+// line of its own) has a core of 4 pixels or so.
+inline constexpr int kMinRegionSide = 3;
 // The detector marks a shrunk core of each text region; the core grows back on every side by
 // its area times this over its perimeter.
 inline constexpr double kUnclipRatio = 1.6;

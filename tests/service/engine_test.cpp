@@ -75,16 +75,18 @@ TEST(DetectorInputFor, EnlargesSmallAndReducesLargePicturesToMultiplesOf32) {
 TEST(FindTextRegions, GrowsConfidentCoresAndDropsNoise) {
     cv::Mat map(100, 200, CV_32F, cv::Scalar(0));
     map(cv::Rect(20, 40, 100, 10)).setTo(0.9);   // a line's core
-    map(cv::Rect(150, 10, 4, 4)).setTo(0.9);     // a speck
+    map(cv::Rect(150, 10, 2, 8)).setTo(0.9);     // a speck
+    map(cv::Rect(170, 10, 3, 10)).setTo(0.9);    // a narrow glyph alone: "}"
     map(cv::Rect(150, 60, 40, 10)).setTo(0.45);  // faint: mean under the score
     map(cv::Rect(0, 90, 60, 10)).setTo(0.9);     // at the bottom edge
     auto regions = FindTextRegions(map, 2.0, 2.0, 100, 50);
-    ASSERT_EQ(regions.size(), 2u);
+    ASSERT_EQ(regions.size(), 3u);  // in the order of their top rows
+    EXPECT_EQ(regions[0].core, (Box{85, 5, 87, 10}));
     // Grown by 1.6 * 100 * 10 / (2 * 110) = 7.3 map pixels, then halved.
-    EXPECT_EQ(regions[0].core, (Box{10, 20, 60, 25}));
-    EXPECT_EQ(regions[0].box, (Box{6, 16, 64, 29}));
-    EXPECT_EQ(regions[1].core, (Box{0, 45, 30, 50}));
-    EXPECT_EQ(regions[1].box.bottom, 50);  // clipped to the picture
+    EXPECT_EQ(regions[1].core, (Box{10, 20, 60, 25}));
+    EXPECT_EQ(regions[1].box, (Box{6, 16, 64, 29}));
+    EXPECT_EQ(regions[2].core, (Box{0, 45, 30, 50}));
+    EXPECT_EQ(regions[2].box.bottom, 50);  // clipped to the picture
 }
 
 std::vector<std::vector<Box>> PiecesOf(const std::vector<TextLine>& lines) {
