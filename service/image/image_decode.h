@@ -3,18 +3,11 @@
 // their size checked from the headers before any pixel is decoded.
 
 #include <cstdint>
-#include <memory>
 
 #include "service/image/image_headers.h"
-
-struct Pix;  // Leptonica's image
+#include "service/image/rgb_image.h"
 
 namespace vt::ocrd {
-
-struct PixDeleter {
-    void operator()(Pix* pix) const;
-};
-using PixPtr = std::unique_ptr<Pix, PixDeleter>;
 
 // Sides outside these bounds are a size error, as with the cloud service.
 inline constexpr std::int64_t kMinImageSide = 15;
@@ -23,7 +16,7 @@ inline constexpr std::int64_t kMaxImageSide = 8192;
 enum class ImageProblem { None, Format, Size };
 
 struct DecodedImage {
-    PixPtr pix;  // set when problem is None
+    RgbImage image;  // set when problem is None; transparent parts laid on white
     ImageProblem problem = ImageProblem::None;
 };
 
@@ -35,7 +28,7 @@ std::uint64_t ClaimedPixels(ByteSpan data);
 // outside the bounds, or a GIF whose frames hold more pixels than one largest image.
 DecodedImage DecodeImage(ByteSpan data);
 
-// Keeps the image library from printing its own diagnostics for every bad request.
-void SilenceImageLibrary();
+// Keeps the image libraries from printing their own diagnostics for every bad request.
+void SilenceImageLibraries();
 
 }  // namespace vt::ocrd

@@ -22,13 +22,15 @@ if command -v Xvfb >/dev/null && [ -x "$build/tests/bench/capture_bench" ]; then
   bash "$root/tests/bench/capture_screens.sh" "$build/tests/bench/capture_bench"
 fi
 
-if [ -x "$root/tests/bench/service/bench.sh" ]; then
-  echo "=== service"
+echo "=== service recognition quality"
+bash "$root/tests/bench/service/quality.sh" "$build"
+echo "=== service under idle connections"
+/usr/bin/python3 "$root/tests/bench/service/idle_connections.py" "$build/service/veltrace-ocrd"
+echo "=== service peak memory"
+bash "$root/tests/bench/service/peak_memory.sh" "$build/service/veltrace-ocrd"
+if command -v tesseract >/dev/null; then
+  echo "=== service against the tesseract command line"
   bash "$root/tests/bench/service/bench.sh" "$build"
-  echo "=== service under idle connections"
-  /usr/bin/python3 "$root/tests/bench/service/idle_connections.py" "$build/service/veltrace-ocrd"
-  echo "=== service peak memory"
-  bash "$root/tests/bench/service/peak_memory.sh" "$build/service/veltrace-ocrd"
 fi
 
 if [ -n "${DISPLAY:-}" ] && [ -x "$build/src/app/veltrace" ]; then

@@ -9,7 +9,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -175,6 +177,12 @@ TEST_F(ServiceTest, RecognisesRenderedTextLineByLine) {
          16,
          0x000000,
          0xFFFFFF,
+         Encoding::CaptureBmp},
+        {"orange on blue, as a capture",
+         {"彩色背景上的彩色文字", "Orange text on a blue background"},
+         16,
+         0xF08C1E,
+         0x1E4FA0,
          Encoding::CaptureBmp},
         {"light on dark",
          {"深色背景上的浅色文字", "Light text on a dark background", "终端窗口 terminal"},
@@ -448,6 +456,22 @@ TEST_F(ServiceTest, ASecondServiceOnTheSamePortGivesUp) {
     int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_EQ(Get(TokenTarget(kPair1)).status, 200);
+}
+
+TEST(ServiceModels, MissingModelsEndTheServiceWithAClearMessage) {
+    CertificateDirectory certs;
+    std::string log = certs.path() + "/missing-models.log";
+    std::string command = std::string(VELTRACE_OCRD) + " --port 0 --models " + certs.path() +
+                          " --cert " + certs.path() + "/server.pem --key " + certs.path() +
+                          "/server.key >/dev/null 2>" + log;
+    int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+    std::ifstream in(log);
+    std::string message((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(message.find("OCR models missing in " + certs.path() + ": text-detector.onnx"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("scripts/fetch-models.sh"), std::string::npos) << message;
 }
 
 TEST(ServiceRestart, TokensOutliveTheServiceThatIssuedThemWhenSignedWithTheSameKey) {
