@@ -277,15 +277,15 @@ TEST_F(DecodeImageTest, EveryFormatKeepsItsColours) {
 // What a recognition takes of the pixel budget before decoding: the picture its headers claim.
 TEST_F(DecodeImageTest, ClaimsThePixelsOfItsHeadersWithoutDecoding) {
     const std::pair<const char*, std::pair<Bytes, std::uint64_t>> cases[] = {
-        {"bitfields BMP", {test::BitfieldsBmp32(40, 20, Gradient(40, 20)), 800}},
-        {"PNG", {Encoded(IFF_PNG, 40, 20), 800}},
-        {"JPEG", {Encoded(IFF_JFIF_JPEG, 64, 32), 2048}},
-        {"TIFF", {Encoded(IFF_TIFF_ZIP, 40, 20), 800}},
+        {"bitfields BMP", {test::BitfieldsBmp32(40, 20, ColouredText(40, 20, 0)), 800}},
+        {"PNG", {Encoded(".png", 40, 20), 800}},
+        {"JPEG", {Encoded(".jpg", 64, 32), 2048}},
+        {"TIFF", {Encoded(".tiff", 40, 20), 800}},
         {"GIF: its screen, not its frames", {GifFrames(100, 60, {{10, 10}, {20, 20}}), 6000}},
         {"largest picture", {test::PngHeaderOnly(8192, 8192), 8192ull * 8192}},
         {"PNG header without pixels", {test::PngHeaderOnly(100, 100), 10000}},
         {"huge PNG header", {test::PngHeaderOnly(100000, 100000), 0}},
-        {"1x1", {Encoded(IFF_PNG, 1, 1), 0}},
+        {"1x1", {Encoded(".png", 1, 1), 0}},
         {"text", {ToBytes("not an image at all"), 0}},
     };
     for (const auto& [name, c] : cases) EXPECT_EQ(ClaimedPixels(c.first), c.second) << name;
