@@ -268,7 +268,7 @@ class Suite:
         picture = os.path.join(self.work, "coloured.png")
         d.render_text_image(picture, COLOURED_LINES, ink="#F08C1E", paper="#1E4FA0")
         shown = d.show_image(picture, *TEXT_AT)
-        program = Program(self.args.veltrace, self.program_dir("coloured"))
+        program = self.start_program(self.program_dir("coloured"))
         try:
             d.wait_until(lambda: read_ini(program.ini).get(("access_token", "apikey")), 20,
                          "a token")
