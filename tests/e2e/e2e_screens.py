@@ -31,10 +31,11 @@ def capture_on_second_monitor(suite_dir, args, second):
     height = d.render_text_image(picture, e2e.LINES)
     at = (second[0] + 120, second[1] + 300)
     viewer = d.show_image(picture, *at)
-    service = e2e.Service(args.ocrd, args.port, args.certs, os.path.join(suite_dir, "service.log"))
+    environment, certs = e2e.user_folders(os.path.join(suite_dir, "home"), args.certs)
+    service = e2e.Service(args.ocrd, args.port, certs, os.path.join(suite_dir, "service.log"))
     program_dir = os.path.join(suite_dir, "program")
     os.makedirs(program_dir)
-    program = e2e.Program(args.veltrace, program_dir)
+    program = e2e.Program(args.veltrace, program_dir, environment)
     try:
         d.wait_until(lambda: e2e.read_ini(program.ini).get(("access_token", "apikey")), 20,
                      "a token")
