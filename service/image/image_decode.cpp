@@ -20,6 +20,24 @@ bool WithinLimits(std::int64_t width, std::int64_t height) {
     return std::min(width, height) >= kMinImageSide && std::max(width, height) <= kMaxImageSide;
 }
 
+// Blue-green-red-alpha laid on white, row by row in integers: a float blend of a picture of
+// 8192x8192 would take several gigabytes. Rounds to the nearest level (255 is odd: no ties).
+cv::Mat OverWhite(const cv::Mat& bgra) {
+    cv::Mat out(bgra.size(), CV_8UC3);
+    for (int y = 0; y < bgra.rows; ++y) {
+        const std::uint8_t* in = bgra.ptr<std::uint8_t>(y);
+        std::uint8_t* to = out.ptr<std::uint8_t>(y);
+        for (int x = 0; x < bgra.cols; ++x, in += 4, to += 3) {
+            const unsigned alpha = in[3];
+            for (int c = 0; c < 3; ++c) {
+                to[c] =
+                    static_cast<std::uint8_t>((in[c] * alpha + 255 * (255 - alpha) + 127) / 255);
+            }
+        }
+    }
+    return out;
+}
+
 // 8-bit blue-green-red, with transparent parts laid on white.
 cv::Mat ToOpaqueBgr(cv::Mat image) {
     if (image.depth() != CV_8U) {
@@ -28,13 +46,7 @@ cv::Mat ToOpaqueBgr(cv::Mat image) {
     if (image.channels() == 1) {
         cv::cvtColor(image, image, cv::COLOR_GRAY2BGR);
     } else if (image.channels() == 4) {
-        cv::Mat colour, alpha, white(image.size(), CV_32FC3, cv::Scalar::all(255));
-        image.convertTo(colour, CV_32F);
-        cv::extractChannel(colour, alpha, 3);
-        cv::cvtColor(colour, colour, cv::COLOR_BGRA2BGR);
-        cv::cvtColor(alpha / 255.0, alpha, cv::COLOR_GRAY2BGR);
-        cv::Mat blended = colour.mul(alpha) + white.mul(cv::Scalar::all(1) - alpha);
-        blended.convertTo(image, CV_8U);
+        image = OverWhite(image);
     } else if (image.channels() != 3) {
         return {};
     }

@@ -1,6 +1,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
@@ -268,10 +269,19 @@ TEST_F(DecodeImageTest, EveryFormatKeepsItsColours) {
         EXPECT_EQ(ColourAt(gif.image, 0, 5), ground) << transparent;
         EXPECT_EQ(ColourAt(gif.image, 4, 5), (std::array<int, 3>{0x1E, 0x8C, 0xF0})) << transparent;
     }
-    // Transparent PNG pixels are laid on white.
-    DecodedImage translucent = DecodeImage(Encoded(".png", width, height, 0));
-    ASSERT_EQ(translucent.problem, ImageProblem::None);
-    EXPECT_EQ(ColourAt(translucent.image, 7, 3), (std::array<int, 3>{255, 255, 255}));
+    // Transparent and translucent PNG pixels are laid on white, rounded to the nearest level.
+    for (int alpha : {0, 128, 255}) {
+        DecodedImage translucent = DecodeImage(Encoded(".png", width, height, alpha));
+        ASSERT_EQ(translucent.problem, ImageProblem::None);
+        for (auto [x, y] : {std::pair{0, 0}, {7, 3}, {29, 19}}) {
+            std::array<int, 3> over = expected(x, y);
+            for (int& level : over) {
+                level =
+                    static_cast<int>(std::lround((level * alpha + 255.0 * (255 - alpha)) / 255));
+            }
+            EXPECT_EQ(ColourAt(translucent.image, x, y), over) << alpha << " " << x << "," << y;
+        }
+    }
 }
 
 // What a recognition takes of the pixel budget before decoding: the picture its headers claim.
