@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/main_window.h"
+#include "app/session_start.h"
 #include "capture/bmp_result.h"
 #include "capture/capture_state.h"
 #include "capture/start_capture.h"
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     UseChineseFont();
+    SessionStart session(QCoreApplication::arguments());
+    if (session.HandedOver()) return 0;
 
     auto* shared = new ProcessWide;
     CreateCaptureState();
@@ -112,6 +115,7 @@ int main(int argc, char** argv) {
 
     window->show();
     window->OnCreated();
+    session.Serve(*window);
     QApplication::exec();
     Release(*shared);
 }

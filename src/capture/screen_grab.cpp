@@ -8,6 +8,8 @@
 #include <QScreen>
 
 #include "capture/cursor_x11.h"
+#include "capture/screen_copy_portal.h"
+#include "platform/qt/session_kind.h"
 
 namespace vt {
 
@@ -70,10 +72,17 @@ void DrawCursorSnapshot(QImage& screen, const CursorSnapshot& snapshot) {
 QImage GrabScreen(const CaptureState& state) {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return QImage();
-    QImage image = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-    if (image.isNull()) {
-        image = QImage(screen->geometry().size(), QImage::Format_RGB32);
-        image.fill(Qt::black);
+    QImage image;
+    if (WaylandSession()) {
+        // A Wayland session shows no program the screen, XWayland ones included: the portal does.
+        image = PortalScreenCopy();
+        if (image.isNull()) return image;
+    } else {
+        image = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        if (image.isNull()) {
+            image = QImage(screen->geometry().size(), QImage::Format_RGB32);
+            image.fill(Qt::black);
+        }
     }
     if (state.drawCursor) DrawCursorSnapshot(image, state.cursorSnapshot);
     return image;

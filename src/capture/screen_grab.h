@@ -15,7 +15,8 @@ CursorSnapshot TakeCursorSnapshot();
 void DrawCursorSnapshot(QImage& screen, const CursorSnapshot& snapshot);
 
 // The primary screen as it is now (black when the platform cannot read it), with the pointer
-// of `state.cursorSnapshot` drawn in when `state.drawCursor` is set.
+// of `state.cursorSnapshot` drawn in when `state.drawCursor` is set. On a Wayland session the
+// desktop portal's picture; null, after telling the user why, when the portal gives none.
 QImage GrabScreen(const CaptureState& state);
 
 }  // namespace vt

@@ -14,6 +14,7 @@
 #include "capture/cursor_file.h"
 #include "capture/panel_painter.h"
 #include "capture/tips_panel.h"
+#include "platform/qt/session_kind.h"
 #include "resources/embedded_resources.h"
 
 namespace vt {
@@ -103,7 +104,13 @@ void SelectionOverlay::Open() {
     setCursor(overlayArrow_);
     RedrawPanel();
 
-    show();
+    // A Wayland compositor places windows itself: only a full-screen request puts the overlay
+    // over the whole output, without a title bar.
+    if (WaylandPlatform()) {
+        showFullScreen();
+    } else {
+        show();
+    }
     raise();
     activateWindow();
     setFocus();

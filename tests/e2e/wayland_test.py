@@ -1,0 +1,316 @@
+#!/usr/bin/env python3
+"""End-to-end tests on a real Wayland compositor: the real program on Qt's wayland platform and
+the real local service, in a headless sway session that the test sets up and tears down (see
+wayland_session.py). F4 is bound in sway's config to `veltrace --capture` and pressed with wtype;
+the pointer is the test's virtual pointer; the screen is read with grim, the clipboard with
+wl-paste. Prints one line per scenario and a closing 'N passed, N failed'.
+
+Needs root (sway itself runs as an unprivileged user) and sway, the portal, PipeWire and Qt's
+wayland plugin; without them it prints why and exits with 77, which CTest counts as skipped."""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+import desktop as d
+import wayland_session as w
+
+SKIPPED = 77
+MAIN_TITLE = "【澄溪】Ocr Veltrace 0.3 By Kestrane "
+MESSAGE_TITLE = "澄溪提示："
+LINES = ["Veltrace capture 2026", "识别中文文本"]
+OUTPUT = (1280, 720)
+TEXT_AT = (120, 330)  # where the text window sits on the first output
+
+
+def recognised(text):
+    return "Veltrace" in text and "识别" in text
+
+
+def die_with_parent():
+    """Runs in a child before exec: it gets SIGTERM when the test process ends, however."""
+    import ctypes
+    ctypes.CDLL(None).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
+class Scenarios:
+    """Runs inside the private mount and PID namespace."""
+
+    def __init__(self, args, staged):
+        self.args = args
+        self.work = tempfile.mkdtemp(prefix="veltrace-wayland-")
+        os.chmod(self.work, 0o755)
+        self.binaries = {}
+        for name, data in staged.items():
+            path = os.path.join(self.work, name)
+            with open(path, "wb") as out:
+                out.write(data)
+            os.chmod(path, 0o755)
+            self.binaries[name] = path
+        self.picture = os.path.join(self.work, "text.png")
+        d.render_text_image(self.picture, LINES)
+        self.session = None
+        self.processes = []
+
+    # The session and its programs ------------------------------------------------------------
+
+    def start_session(self, name, outputs=(OUTPUT,), portal=True):
+        program_dir = os.path.join(self.work, name, "program")
+        os.makedirs(program_dir)
+        os.chmod(os.path.dirname(program_dir), 0o755)
+        os.chmod(program_dir, 0o755)
+        shutil.copy2(self.binaries["veltrace"], os.path.join(program_dir, "veltrace"))
+        config = [
+            f"bindsym F4 exec {program_dir}/veltrace --capture",
+            f'for_window [title="^e2e-text$"] floating enable, '
+            f"move absolute position {TEXT_AT[0]} {TEXT_AT[1]}",
+            'for_window [title="Ocr Veltrace"] floating enable, move absolute position 560 20',
+        ]
+        self.session = w.SwaySession(os.path.join(self.work, name, "session"), list(outputs),
+                                     config, portal)
+        self.program_dir = program_dir
+        return program_dir
+
+    def start(self, *args):
+        process = subprocess.Popen(list(args), env=self.session.env(), cwd=self.program_dir,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(process)
+        return process
+
+    def start_program(self, *options):
+        process = self.start(os.path.join(self.program_dir, "veltrace"), *options)
+        self.session.wait_window(MAIN_TITLE)
+        return process
+
+    def show_text(self, position=None):
+        self.start(self.binaries["show_picture"], self.picture)
+        window = self.session.wait_window("e2e-text")
+        if position:
+            self.session.swaymsg('[title="^e2e-text$"]', "move", "absolute", "position",
+                                 str(position[0]), str(position[1]))
+            window = d.wait_until(
+                lambda: (lambda w_: w_ if (w_["rect"]["x"], w_["rect"]["y"]) == position
+                         else None)(self.session.window("e2e-text")), 10, "the text moved")
+        time.sleep(0.5)  # drawn
+        return window["rect"]
+
+    def stop_session(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+        self.processes = []
+        if self.session:
+            self.session.stop()
+            self.session = None
+        end_leftovers()
+
+    def recognition_requests(self):
+        log = os.pread(self.args.service_log_fd, 1 << 24, 0).decode("utf-8", "replace")
+        return log.count("accurate_basic")
+
+    def shot(self, name):
+        path = os.path.join(tempfile.gettempdir(), f"veltrace-wayland-{name}.png")
+        self.session.screenshot(path)
+        if self.args.keep_shots:
+            shutil.copy2(path, os.path.join(self.args.keep_shots, os.path.basename(path)))
+        return path
+
+    def select_and_confirm(self, pointer, text_rect):
+        """Drags around the text window's content on the frozen screen and double-clicks in it."""
+        left, top = text_rect["x"], text_rect["y"]
+        pointer.drag((left + 5, top + 5), (left + 720, top + 150))
+        time.sleep(0.3)
+        pointer.click(left + 300, top + 70, repeat=2)
+
+    def wait_overlay(self, output_rect):
+        overlay = d.wait_until(lambda: self.session.fullscreen_windows(), 20, "the overlay")[0]
+        assert overlay["rect"] == output_rect, f"overlay {overlay['rect']}, output {output_rect}"
+        time.sleep(0.8)  # the tips panel slides in
+        return overlay
+
+    # Scenarios -------------------------------------------------------------------------------
+
+    def test_f4_bound_to_capture_command_reads_a_window(self):
+        self.start_session("f4")
+        program = self.start_program()
+        text_rect = self.show_text()
+        before = self.shot("before")
+        pointer = self.session.pointer(self.binaries["virtual_pointer"])
+        try:
+            pointer.move(1200, 700)  # the compositor's own pointer stays off the text
+            self.session.key("F4")
+            d.wait_until(lambda: not self.session.window(MAIN_TITLE), 10, "the window to hide")
+            output = self.session.swaymsg("-t", "get_outputs")[0]["rect"]
+            self.wait_overlay({k: output[k] for k in ("x", "y", "width", "height")})
+            frozen = self.shot("overlay")
+            # The frozen copy shows the native window's pixels, not black.
+            assert_same_pixels(before, frozen, text_rect)
+
+            self.select_and_confirm(pointer, text_rect)
+            text = d.wait_until(lambda: recognised(self.session.clipboard_text()) and
+                                self.session.clipboard_text(), 40, "recognised text, wl-paste")
+            self.session.wait_window(MAIN_TITLE)
+            assert "Veltrace capture 2026" in text, text
+            self.shot("result")
+
+            # A second start of the program hands over to the first and ends.
+            second = self.start(os.path.join(self.program_dir, "veltrace"))
+            assert second.wait(timeout=20) == 0
+            assert program.poll() is None
+            assert sum(w_["name"] == MAIN_TITLE for w_ in self.session.windows()) == 1
+        finally:
+            pointer.close()
+            self.stop_session()
+
+    def test_no_portal_gives_a_message_not_a_black_picture(self):
+        self.start_session("no-portal", portal=False)
+        requests = self.recognition_requests()
+        try:
+            # Started alone, the command starts the program and then captures.
+            self.start(os.path.join(self.program_dir, "veltrace"), "--capture")
+            self.session.wait_window(MESSAGE_TITLE, timeout=30)
+            self.shot("no-portal")
+            assert not self.session.fullscreen_windows(), "an overlay without a screen copy"
+            self.session.key("Return")
+            self.session.wait_window_gone(MESSAGE_TITLE)
+            self.session.wait_window(MAIN_TITLE)
+            time.sleep(1)
+            assert self.recognition_requests() == requests, "a picture was sent"
+            assert self.session.clipboard_text() == ""
+        finally:
+            self.stop_session()
+
+
+def assert_same_pixels(first_path, second_path, rect, tolerance=0.01):
+    """The two screenshots agree inside `rect`: ImageMagick's mean absolute error, 0 to 1."""
+    crop = f"[{rect['width']}x{rect['height']}+{rect['x']}+{rect['y']}]"
+    result = subprocess.run(["compare", "-metric", "MAE", first_path + crop, second_path + crop,
+                             "null:"], capture_output=True, text=True, timeout=30)
+    difference = float(result.stderr.split("(")[1].split(")")[0])
+    assert difference <= tolerance, f"frozen copy differs from the screen: {difference:.3f}"
+
+
+def end_leftovers():
+    """Ends every process left in this PID namespace but the test itself (services the bus
+    started); all of them were started by this test."""
+    for signal_number in (signal.SIGTERM, signal.SIGKILL):
+        pids = [int(p) for p in os.listdir("/proc") if p.isdigit() and int(p) != os.getpid()]
+        for pid in pids:
+            try:
+                os.kill(pid, signal_number)
+            except ProcessLookupError:
+                pass
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            try:
+                while os.waitpid(-1, os.WNOHANG)[0] > 0:
+                    pass
+            except ChildProcessError:
+                pass
+            if not any(p.isdigit() and int(p) != os.getpid() and is_alive(int(p))
+                       for p in os.listdir("/proc")):
+                return
+            time.sleep(0.1)
+
+
+def is_alive(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().split(") ")[-1][0] != "Z"
+    except OSError:
+        return False
+
+
+def run_inside(args):
+    # Read before /tmp is replaced: the build tree itself may lie under /tmp.
+    staged = {}
+    for name, path in (("veltrace", args.veltrace), ("virtual_pointer", args.pointer),
+                       ("show_picture", args.show_picture)):
+        with open(path, "rb") as binary:
+            staged[name] = binary.read()
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp"], check=True)
+    scenarios = Scenarios(args, staged)
+    names = [n for n in dir(scenarios) if n.startswith("test_") and args.k in n]
+    passed = failed = 0
+    for name in names:
+        started = time.monotonic()
+        try:
+            getattr(scenarios, name)()
+            passed += 1
+            print(f"PASS {name} ({time.monotonic() - started:.1f}s)", flush=True)
+        except Exception:
+            failed += 1
+            print(f"FAIL {name}", flush=True)
+            traceback.print_exc()
+            if scenarios.session:
+                try:
+                    print(f"  screenshot: {scenarios.shot('failure-' + name)}", flush=True)
+                except Exception:
+                    pass
+            scenarios.stop_session()
+    print(f"{passed} passed, {failed} failed", flush=True)
+    return 0 if failed == 0 else 1
+
+
+def skip(reason):
+    print(f"e2e_wayland: skipped: {reason}")
+    return SKIPPED
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--veltrace", required=True)
+    parser.add_argument("--ocrd", required=True)
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--certs", required=True)
+    parser.add_argument("--pointer", required=True, help="the virtual-pointer client")
+    parser.add_argument("--show-picture", required=True, help="the picture window")
+    parser.add_argument("--keep-shots", default="", help="copy the screenshots to this folder")
+    parser.add_argument("-k", default="", help="run only scenarios whose name contains this")
+    parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
+    parser.add_argument("--service-log-fd", type=int, help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    if args.inside:
+        return run_inside(args)
+
+    if os.geteuid() != 0:
+        return skip("needs root, to run sway as an unprivileged user in a private /tmp")
+    missing = w.missing_pieces()
+    if missing:
+        return skip("missing " + ", ".join(missing))
+
+    work = tempfile.mkdtemp(prefix="veltrace-wayland-service-")
+    log = open(os.path.join(work, "service.log"), "a+")
+    service = subprocess.Popen(
+        [args.ocrd, "--port", str(args.port), "--cert", os.path.join(args.certs, "server.pem"),
+         "--key", os.path.join(args.certs, "server.key"), "--threads", "2"],
+        stdout=subprocess.PIPE, stderr=log, text=True, preexec_fn=die_with_parent)
+    try:
+        line = service.stdout.readline()
+        if "listening on https://127.0.0.1:" not in line:
+            print(f"e2e_wayland: the service did not start: {line!r}")
+            return 1
+        inner = [sys.executable, os.path.abspath(__file__), "--inside",
+                 "--service-log-fd", str(log.fileno())] + sys.argv[1:]
+        return subprocess.run(["unshare", "--mount", "--propagation", "private", "--pid",
+                               "--fork", "--kill-child", "--mount-proc", *inner],
+                              pass_fds=[log.fileno()]).returncode
+    finally:
+        service.send_signal(signal.SIGTERM)
+        service.wait(timeout=20)
+        log.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
