@@ -119,7 +119,7 @@ class SwaySession:
 
         config_path = os.path.join(work, "sway.config")
         with open(config_path, "w") as out:
-            out.write("xwayland disable\ndefault_border none\nfocus_follows_mouse no\n")
+            out.write("xwayland disable\ndefault_border none\ndefault_floating_border none\n")
             x = 0
             for i, (width, height) in enumerate(outputs, start=1):
                 out.write(f"output HEADLESS-{i} mode {width}x{height} position {x} 0 bg #3a6ea5 "
@@ -135,6 +135,56 @@ class SwaySession:
         self.processes.append(subprocess.Popen(["pipewire"], env=self.env(),
                                                stdout=subprocess.DEVNULL,
                                                stderr=subprocess.DEVNULL))
+        d.wait_until(lambda: os.path.exists(os.path.join(self.runtime, "pipewire-0")), 10,
+                     "PipeWire")
+        if portal:
+            self._wait_portal()
+
+    def _wait_portal(self):
+        """Starts the portal and waits until it answers, as a desktop does at login. The wlr
+        backend is started first, by the test: started by the bus, it sometimes never answers
+        the portal's first question, and the portal then hangs for the bus's 25 s before it
+        offers no Screenshot interface at all."""
+        for _ in range(3):
+            backend = subprocess.Popen([PORTAL_PROGRAMS[1]], env=self.env(),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if self._answers("org.freedesktop.impl.portal.desktop.wlr",
+                             "org.freedesktop.impl.portal.Screenshot", timeout=5,
+                             started_by_bus=False):
+                self.processes.append(backend)
+                break
+            backend.kill()
+            backend.wait()
+        else:
+            raise AssertionError("xdg-desktop-portal-wlr did not start")
+        if not self._answers("org.freedesktop.portal.Desktop", "org.freedesktop.portal.Screenshot",
+                             timeout=60, started_by_bus=True):
+            raise AssertionError("the portal did not start")
+
+    def _answers(self, service, interface, timeout, started_by_bus):
+        """True once `service` answers for its `interface`, within `timeout` seconds. A service
+        not `started_by_bus` is asked only once it runs: a call to a name that nobody holds
+        would start it through the bus."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if not started_by_bus and not self._owned(service):
+                time.sleep(0.1)
+                continue
+            result = self.run("dbus-send", "--session", "--print-reply",
+                              f"--reply-timeout={int(timeout * 1000)}", f"--dest={service}",
+                              "/org/freedesktop/portal/desktop",
+                              "org.freedesktop.DBus.Properties.GetAll", f"string:{interface}",
+                              check=False, timeout=timeout + 5)
+            if result.returncode == 0:
+                return True
+            time.sleep(0.2)
+        return False
+
+    def _owned(self, name):
+        return "true" in self.run("dbus-send", "--session", "--print-reply",
+                                  "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                  "org.freedesktop.DBus.NameHasOwner", f"string:{name}",
+                                  check=False).stdout
 
     def _folder(self, name, owner, mode):
         path = os.path.join(self.work, name)
@@ -147,10 +197,13 @@ class SwaySession:
         config = os.path.join(self.work, "bus.conf")
         with open(config, "w") as out:
             out.write(bus_config(self.bus_address.partition("=")[2], portal))
-        # Services the bus starts (the portal and its backends) inherit this environment.
-        self.processes.append(subprocess.Popen(
-            ["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile"], env=self.env(),
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        # Services the bus starts (the portal and its backends) inherit this environment, and
+        # write to the bus's log.
+        self.bus_log = os.path.join(self.work, "bus.log")
+        with open(self.bus_log, "w") as log:
+            self.processes.append(subprocess.Popen(
+                ["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile"],
+                env=self.env(), stdout=log, stderr=subprocess.STDOUT))
         d.wait_until(lambda: os.path.exists(self.bus_address.partition("=")[2]), 10, "the bus")
 
     def _start_sway(self, config_path):

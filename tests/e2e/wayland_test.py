@@ -78,8 +78,10 @@ class Scenarios:
         return program_dir
 
     def start(self, *args):
+        log = open(os.path.join(self.program_dir, "programs.log"), "a")
         process = subprocess.Popen(list(args), env=self.session.env(), cwd=self.program_dir,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                   stdout=log, stderr=subprocess.STDOUT)
+        log.close()
         self.processes.append(process)
         return process
 
@@ -114,6 +116,11 @@ class Scenarios:
             self.session = None
         end_leftovers()
 
+    def pointer(self):
+        pointer = self.session.pointer(self.binaries["virtual_pointer"])
+        self.processes.append(pointer.process)
+        return pointer
+
     def recognition_requests(self):
         log = os.pread(self.args.service_log_fd, 1 << 24, 0).decode("utf-8", "replace")
         return log.count("accurate_basic")
@@ -128,7 +135,7 @@ class Scenarios:
     def select_and_confirm(self, pointer, text_rect):
         """Drags around the text window's content on the frozen screen and double-clicks in it."""
         left, top = text_rect["x"], text_rect["y"]
-        pointer.drag((left + 5, top + 5), (left + 720, top + 150))
+        pointer.drag((left + 5, top + 5), (left + 720, top + text_rect["height"] - 5))
         time.sleep(0.3)
         pointer.click(left + 300, top + 70, repeat=2)
 
@@ -145,50 +152,45 @@ class Scenarios:
         program = self.start_program()
         text_rect = self.show_text()
         before = self.shot("before")
-        pointer = self.session.pointer(self.binaries["virtual_pointer"])
-        try:
-            pointer.move(1200, 700)  # the compositor's own pointer stays off the text
-            self.session.key("F4")
-            d.wait_until(lambda: not self.session.window(MAIN_TITLE), 10, "the window to hide")
-            output = self.session.swaymsg("-t", "get_outputs")[0]["rect"]
-            self.wait_overlay({k: output[k] for k in ("x", "y", "width", "height")})
-            frozen = self.shot("overlay")
-            # The frozen copy shows the native window's pixels, not black.
-            assert_same_pixels(before, frozen, text_rect)
+        pointer = self.pointer()
+        pointer.move(1200, 700)  # the compositor draws its pointer: keep it off the text
+        self.session.key("F4")
+        d.wait_until(lambda: not self.session.window(MAIN_TITLE), 10, "the window to hide")
+        output = self.session.swaymsg("-t", "get_outputs")[0]["rect"]
+        self.wait_overlay({k: output[k] for k in ("x", "y", "width", "height")})
+        frozen = self.shot("overlay")
+        # The frozen copy shows the native window's pixels, not black.
+        assert_same_pixels(before, frozen, text_rect)
 
-            self.select_and_confirm(pointer, text_rect)
-            text = d.wait_until(lambda: recognised(self.session.clipboard_text()) and
-                                self.session.clipboard_text(), 40, "recognised text, wl-paste")
-            self.session.wait_window(MAIN_TITLE)
-            assert "Veltrace capture 2026" in text, text
-            self.shot("result")
+        self.select_and_confirm(pointer, text_rect)
+        text = d.wait_until(lambda: recognised(self.session.clipboard_text()) and
+                            self.session.clipboard_text(), 40, "recognised text, wl-paste")
+        self.session.wait_window(MAIN_TITLE)
+        assert "Veltrace capture 2026" in text, text
+        self.shot("result")
 
-            # A second start of the program hands over to the first and ends.
-            second = self.start(os.path.join(self.program_dir, "veltrace"))
-            assert second.wait(timeout=20) == 0
-            assert program.poll() is None
-            assert sum(w_["name"] == MAIN_TITLE for w_ in self.session.windows()) == 1
-        finally:
-            pointer.close()
-            self.stop_session()
+        # A second start of the program hands over to the first and ends.
+        second = self.start(os.path.join(self.program_dir, "veltrace"))
+        assert second.wait(timeout=20) == 0
+        assert program.poll() is None
+        assert sum(w_["name"] == MAIN_TITLE for w_ in self.session.windows()) == 1
 
     def test_no_portal_gives_a_message_not_a_black_picture(self):
         self.start_session("no-portal", portal=False)
         requests = self.recognition_requests()
-        try:
-            # Started alone, the command starts the program and then captures.
-            self.start(os.path.join(self.program_dir, "veltrace"), "--capture")
-            self.session.wait_window(MESSAGE_TITLE, timeout=30)
-            self.shot("no-portal")
-            assert not self.session.fullscreen_windows(), "an overlay without a screen copy"
-            self.session.key("Return")
-            self.session.wait_window_gone(MESSAGE_TITLE)
-            self.session.wait_window(MAIN_TITLE)
-            time.sleep(1)
-            assert self.recognition_requests() == requests, "a picture was sent"
-            assert self.session.clipboard_text() == ""
-        finally:
-            self.stop_session()
+        # Started alone, the command starts the program and then captures.
+        self.start(os.path.join(self.program_dir, "veltrace"), "--capture")
+        box = self.session.wait_window(MESSAGE_TITLE, timeout=30)["rect"]
+        self.shot("no-portal")
+        assert not self.session.fullscreen_windows(), "an overlay without a screen copy"
+        time.sleep(0.5)
+        # The OK button sits in the box's bottom-right corner.
+        self.pointer().click(box["x"] + box["width"] - 50, box["y"] + box["height"] - 24)
+        self.session.wait_window_gone(MESSAGE_TITLE)
+        self.session.wait_window(MAIN_TITLE)
+        time.sleep(1)
+        assert self.recognition_requests() == requests, "a picture was sent"
+        assert self.session.clipboard_text() == ""
 
 
 def assert_same_pixels(first_path, second_path, rect, tolerance=0.01):
@@ -253,10 +255,10 @@ def run_inside(args):
             print(f"FAIL {name}", flush=True)
             traceback.print_exc()
             if scenarios.session:
-                try:
-                    print(f"  screenshot: {scenarios.shot('failure-' + name)}", flush=True)
-                except Exception:
-                    pass
+                print(f"  screenshot: {scenarios.shot('failure-' + name)}", flush=True)
+                with open(os.path.join(scenarios.program_dir, "programs.log")) as log:
+                    print("  programs' output:\n" + log.read()[-3000:], flush=True)
+        finally:
             scenarios.stop_session()
     print(f"{passed} passed, {failed} failed", flush=True)
     return 0 if failed == 0 else 1
