@@ -11,7 +11,8 @@ namespace vt {
 CaptureHotKey::CaptureHotKey(std::function<void()> onPress, std::function<void(Mode)> onMode)
     : onMode_(std::move(onMode)),
       mode_(QDBusConnection::sessionBus().isConnected() ? Mode::kCommand : Mode::kUnavailable) {
-    if (!WaylandSession()) {
+    const bool wayland = WaylandSession();
+    if (!wayland) {
         x11_ = std::make_unique<GlobalHotKey>(onPress);
         if (x11_->status() != GlobalHotKey::Status::kUnsupported) {
             mode_ = Mode::kX11Grab;
@@ -20,7 +21,7 @@ CaptureHotKey::CaptureHotKey(std::function<void()> onPress, std::function<void(M
         x11_.reset();
     }
     SetMode(mode_);
-    if (mode_ == Mode::kUnavailable) return;
+    if (!wayland || mode_ == Mode::kUnavailable) return;
     portal_ = std::make_unique<GlobalShortcutsPortal>(
         QStringLiteral("capture"), QString::fromUtf8("截图识别文字"), QStringLiteral("F4"),
         [this](GlobalShortcutsPortal::State state) {
@@ -44,7 +45,7 @@ QString CaptureHotKey::StatusText(Mode mode) {
         case Mode::kDesktop:
             return QString::fromUtf8("F4 已由桌面快捷键注册");
         case Mode::kCommand:
-            return QString::fromUtf8("F4 请绑定 veltrace --capture");
+            return QString::fromUtf8("F4 绑定 veltrace --capture");
         case Mode::kUnavailable:
             break;
     }

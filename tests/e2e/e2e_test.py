@@ -56,7 +56,10 @@ class Program:
         self.binary = os.path.join(directory, "veltrace")
         if not os.path.exists(self.binary):
             shutil.copy2(binary, self.binary)
-        self.process = subprocess.Popen([self.binary], cwd=directory,
+        # An X11 session, even when the tests run from a Wayland desktop's terminal.
+        env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
+        env["XDG_SESSION_TYPE"] = "x11"
+        self.process = subprocess.Popen([self.binary], cwd=directory, env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.window = d.wait_window(MAIN_TITLE, timeout=20)
 
