@@ -21,8 +21,8 @@ import desktop as d
 SWAY_USER = 65534  # nobody
 BUTTON_LEFT, BUTTON_RIGHT = 272, 273
 
-TOOLS = ["sway", "swaymsg", "grim", "wtype", "wl-paste", "dbus-daemon", "pipewire", "setpriv",
-         "unshare", "mount"]
+TOOLS = ["sway", "swaymsg", "grim", "wtype", "wl-paste", "dbus-daemon", "dbus-send",
+         "pipewire", "setpriv", "unshare", "mount", "compare"]
 PORTAL_PROGRAMS = ["/usr/libexec/xdg-desktop-portal", "/usr/libexec/xdg-desktop-portal-wlr"]
 QT_WAYLAND_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
 

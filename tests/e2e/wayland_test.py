@@ -147,12 +147,11 @@ class Scenarios:
 
     # Scenarios -------------------------------------------------------------------------------
 
-    def test_f4_bound_to_capture_command_reads_a_window(self):
-        self.start_session("f4")
-        program = self.start_program()
+    def capture_with_f4(self, pointer):
+        """F4, the overlay over the output, a selection around the text window, confirmed:
+        returns the recognised text as wl-paste reads it from the clipboard."""
         text_rect = self.show_text()
         before = self.shot("before")
-        pointer = self.pointer()
         pointer.move(1200, 700)  # the compositor draws its pointer: keep it off the text
         self.session.key("F4")
         d.wait_until(lambda: not self.session.window(MAIN_TITLE), 10, "the window to hide")
@@ -167,6 +166,16 @@ class Scenarios:
                             self.session.clipboard_text(), 40, "recognised text, wl-paste")
         self.session.wait_window(MAIN_TITLE)
         assert "Veltrace capture 2026" in text, text
+        return text
+
+    def close_program(self, program):
+        self.session.swaymsg('[title="Ocr Veltrace"]', "kill")
+        assert program.wait(timeout=20) == 0
+
+    def test_f4_bound_to_capture_command_reads_a_window(self):
+        self.start_session("f4")
+        program = self.start_program()
+        self.capture_with_f4(self.pointer())
         self.shot("result")
 
         # A second start of the program hands over to the first and ends.
@@ -174,6 +183,10 @@ class Scenarios:
         assert second.wait(timeout=20) == 0
         assert program.poll() is None
         assert sum(w_["name"] == MAIN_TITLE for w_ in self.session.windows()) == 1
+
+        # Without a clipboard manager the text goes with the program.
+        self.close_program(program)
+        assert self.session.clipboard_text() == ""
 
     def test_no_portal_gives_a_message_not_a_black_picture(self):
         self.start_session("no-portal", portal=False)
