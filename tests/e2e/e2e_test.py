@@ -12,9 +12,9 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 
 import desktop as d
+from scenario_runner import run_scenarios
 
 MAIN_TITLE = "【澄溪】Ocr Veltrace 0.3 By Kestrane "
 TEXT_AT = (200, 560)  # where the test puts its text picture on the screen
@@ -321,29 +321,19 @@ def main():
         return 1
 
     suite = Suite(args)
-    names = [n for n in dir(suite) if n.startswith("test_") and args.k in n]
-    passed = failed = 0
+
+    def on_failure(name):
+        shot = os.path.join(tempfile.gettempdir(), f"veltrace-e2e-{name}.png")
+        d.screenshot(shot)
+        print(f"  screenshot: {shot}", flush=True)
+
+    def after_each():
+        subprocess.run(["pkill", "-f", os.path.join(suite.work, ".*/veltrace$")], check=False)
+
     try:
-        for name in names:
-            started = time.monotonic()
-            try:
-                getattr(suite, name)()
-                passed += 1
-                print(f"PASS {name} ({time.monotonic() - started:.1f}s)", flush=True)
-            except Exception:
-                failed += 1
-                print(f"FAIL {name}", flush=True)
-                traceback.print_exc()
-                shot = os.path.join(tempfile.gettempdir(), f"veltrace-e2e-{name}.png")
-                d.screenshot(shot)
-                print(f"  screenshot: {shot}", flush=True)
-            finally:
-                subprocess.run(["pkill", "-f", os.path.join(suite.work, ".*/veltrace$")],
-                               check=False)
+        return run_scenarios(suite, args.k, on_failure, after_each)
     finally:
         suite.close()
-    print(f"{passed} passed, {failed} failed")
-    return 0 if failed == 0 else 1
 
 
 if __name__ == "__main__":

@@ -16,10 +16,11 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 
 import desktop as d
 import wayland_session as w
+from e2e_test import argument_parser
+from scenario_runner import run_scenarios
 
 SKIPPED = 77
 MAIN_TITLE = "【澄溪】Ocr Veltrace 0.3 By Kestrane "
@@ -255,26 +256,15 @@ def run_inside(args):
             staged[name] = binary.read()
     subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp"], check=True)
     scenarios = Scenarios(args, staged)
-    names = [n for n in dir(scenarios) if n.startswith("test_") and args.k in n]
-    passed = failed = 0
-    for name in names:
-        started = time.monotonic()
-        try:
-            getattr(scenarios, name)()
-            passed += 1
-            print(f"PASS {name} ({time.monotonic() - started:.1f}s)", flush=True)
-        except Exception:
-            failed += 1
-            print(f"FAIL {name}", flush=True)
-            traceback.print_exc()
-            if scenarios.session:
-                print(f"  screenshot: {scenarios.shot('failure-' + name)}", flush=True)
-                with open(os.path.join(scenarios.program_dir, "programs.log")) as log:
-                    print("  programs' output:\n" + log.read()[-3000:], flush=True)
-        finally:
-            scenarios.stop_session()
-    print(f"{passed} passed, {failed} failed", flush=True)
-    return 0 if failed == 0 else 1
+
+    def on_failure(name):
+        if not scenarios.session:
+            return
+        print(f"  screenshot: {scenarios.shot('failure-' + name)}", flush=True)
+        with open(os.path.join(scenarios.program_dir, "programs.log")) as log:
+            print("  programs' output:\n" + log.read()[-3000:], flush=True)
+
+    return run_scenarios(scenarios, args.k, on_failure, scenarios.stop_session)
 
 
 def skip(reason):
@@ -283,15 +273,10 @@ def skip(reason):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--veltrace", required=True)
-    parser.add_argument("--ocrd", required=True)
-    parser.add_argument("--port", type=int, required=True)
-    parser.add_argument("--certs", required=True)
+    parser = argument_parser()
     parser.add_argument("--pointer", required=True, help="the virtual-pointer client")
     parser.add_argument("--show-picture", required=True, help="the picture window")
     parser.add_argument("--keep-shots", default="", help="copy the screenshots to this folder")
-    parser.add_argument("-k", default="", help="run only scenarios whose name contains this")
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     parser.add_argument("--service-log-fd", type=int, help=argparse.SUPPRESS)
     args = parser.parse_args()
