@@ -140,24 +140,31 @@ class Scenarios:
         time.sleep(0.3)
         pointer.click(left + 300, top + 70, repeat=2)
 
-    def wait_overlay(self, output_rect):
-        overlay = d.wait_until(lambda: self.session.fullscreen_windows(), 20, "the overlay")[0]
-        assert overlay["rect"] == output_rect, f"overlay {overlay['rect']}, output {output_rect}"
+    def wait_overlay(self):
+        """Waits until full-screen overlay windows cover every output exactly."""
+        outputs = sorted(tuple(o["rect"][k] for k in ("x", "y", "width", "height"))
+                         for o in self.session.swaymsg("-t", "get_outputs"))
+
+        def covered():
+            shown = sorted(tuple(w_["rect"][k] for k in ("x", "y", "width", "height"))
+                           for w_ in self.session.fullscreen_windows())
+            return shown == outputs
+
+        d.wait_until(covered, 20, f"overlays over the outputs {outputs}")
         time.sleep(0.8)  # the tips panel slides in
-        return overlay
 
     # Scenarios -------------------------------------------------------------------------------
 
-    def capture_with_f4(self, pointer):
-        """F4, the overlay over the output, a selection around the text window, confirmed:
-        returns the recognised text as wl-paste reads it from the clipboard."""
-        text_rect = self.show_text()
+    def capture_with_f4(self, pointer, text_at=None):
+        """F4, the overlay over every output, a selection around the text window (moved to
+        `text_at`), confirmed: returns the recognised text as wl-paste reads it."""
+        text_rect = self.show_text(text_at)
         before = self.shot("before")
-        pointer.move(1200, 700)  # the compositor draws its pointer: keep it off the text
+        width, height = self.session.layout_size()
+        pointer.move(width - 80, height - 20)  # the compositor draws its pointer: off the text
         self.session.key("F4")
         d.wait_until(lambda: not self.session.window(MAIN_TITLE), 10, "the window to hide")
-        output = self.session.swaymsg("-t", "get_outputs")[0]["rect"]
-        self.wait_overlay({k: output[k] for k in ("x", "y", "width", "height")})
+        self.wait_overlay()
         frozen = self.shot("overlay")
         # The frozen copy shows the native window's pixels, not black.
         assert_same_pixels(before, frozen, text_rect)
