@@ -1,6 +1,7 @@
-// Draws the tips-panel picture (panel.bmp) and the overlay's pointer (overlay_arrow.cur) and
-// writes them into the folder given as the only argument. Their exact byte layouts are fixed:
-// a 174x147 24-bit BMP of 77,082 bytes, and a 2,238-byte cursor file with one 32x32 8-bit image.
+// Draws the tips-panel picture (panel.bmp), the overlay's pointer (overlay_arrow.cur) and the
+// application icon (icons/hicolor/<N>x<N>/apps/veltrace.png) and writes them into the folder
+// given as the only argument. The first two have fixed byte layouts: a 174x147 24-bit BMP of
+// 77,082 bytes, and a 2,238-byte cursor file with one 32x32 8-bit image.
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -167,6 +168,51 @@ Bytes ArrowCur(const QImage& image) {
     return out;
 }
 
+// The application icon at `size` pixels, drawn on a 256-unit square: a blue tile with lines of
+// text inside the corner marks of a selection.
+QImage DrawIcon(int size) {
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 256.0, size / 256.0);
+
+    QLinearGradient tile(0, 16, 0, 240);
+    tile.setColorAt(0, QColor(72, 146, 224));
+    tile.setColorAt(1, QColor(20, 58, 134));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tile);
+    painter.drawRoundedRect(QRectF(12, 12, 232, 232), 48, 48);
+
+    painter.setBrush(QColor(255, 255, 255));
+    const double lineLengths[] = {124, 90, 110};
+    for (int i = 0; i < 3; ++i) {
+        painter.drawRoundedRect(QRectF(66, 82 + i * 38, lineLengths[i], 22), 11, 11);
+    }
+
+    QPen marks(QColor(255, 196, 40), 16, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    painter.setPen(marks);
+    painter.setBrush(Qt::NoBrush);
+    const double left = 44, top = 58, right = 212, bottom = 198, arm = 34;
+    painter.drawPolyline(QPolygonF({{left, top + arm}, {left, top}, {left + arm, top}}));
+    painter.drawPolyline(QPolygonF({{right - arm, top}, {right, top}, {right, top + arm}}));
+    painter.drawPolyline(QPolygonF({{left, bottom - arm}, {left, bottom}, {left + arm, bottom}}));
+    painter.drawPolyline(
+        QPolygonF({{right - arm, bottom}, {right, bottom}, {right, bottom - arm}}));
+    return image;
+}
+
+bool WriteIcons(const QDir& out) {
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString folder = QStringLiteral("icons/hicolor/%1x%1/apps").arg(size);
+        if (!out.mkpath(folder) ||
+            !DrawIcon(size).save(out.filePath(folder + QStringLiteral("/veltrace.png")))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Write(const QString& path, const Bytes& bytes) {
     QFile file(path);
     return !bytes.empty() && file.open(QIODevice::WriteOnly) &&
@@ -184,8 +230,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    const bool ok = Write(out.filePath(QStringLiteral("panel.bmp")), PanelBmp(DrawPanel())) &&
-                    Write(out.filePath(QStringLiteral("overlay_arrow.cur")), ArrowCur(DrawArrow()));
+    const bool ok =
+        Write(out.filePath(QStringLiteral("panel.bmp")), PanelBmp(DrawPanel())) &&
+        Write(out.filePath(QStringLiteral("overlay_arrow.cur")), ArrowCur(DrawArrow())) &&
+        WriteIcons(out);
     if (!ok) std::fprintf(stderr, "could not write the resources into %s\n", argv[1]);
     return ok ? 0 : 1;
 }

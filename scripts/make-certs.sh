@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Creates the local service's CA and its server certificate for 127.0.0.1 and localhost, once.
-# Usage: make-certs.sh [DIR]   (default: ~/.local/share/veltrace/certs)
+# Usage: make-certs.sh [DIR]   (default: the user's certificate folder, as the program uses it:
+#                               $XDG_DATA_HOME/veltrace/certs, ~/.local/share/veltrace/certs)
 set -euo pipefail
-dir="${1:-${HOME}/.local/share/veltrace/certs}"
+data_home="${XDG_DATA_HOME:-}"
+[[ "$data_home" == /* ]] || data_home="$HOME/.local/share"
+dir="${1:-$data_home/veltrace/certs}"
 mkdir -p "$dir"
+chmod 700 "$dir"
 cd "$dir"
 if [ -s ca.pem ] && [ -s server.pem ] && [ -s server.key ] &&
    openssl verify -CAfile ca.pem server.pem >/dev/null 2>&1 &&

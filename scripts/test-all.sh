@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the release build with unit, GUI, service and end-to-end tests,
-# the core libraries under AddressSanitizer/UBSan, and short fuzz runs.
+# the core libraries under AddressSanitizer/UBSan, short fuzz runs, and, as root, the Debian
+# package installed and used like a desktop application.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-# The certificates live under $HOME; some CI environments start without it.
+# Qt and the user folders need $HOME; some CI environments start without it.
 export HOME="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"
 bash scripts/install-deps.sh
-bash scripts/make-certs.sh
 
 status=0
 run_suite() {
@@ -38,4 +38,5 @@ if [ -f tests/fuzz/CMakeLists.txt ]; then
   cmake --build --preset fuzz --target fuzz_all
   bash tests/fuzz/run.sh build/fuzz "${FUZZ_SECONDS:-20}" || status=1
 fi
+bash scripts/test-package.sh || status=1
 exit $status

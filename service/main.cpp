@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -38,7 +39,10 @@ void RestartWithSingleThreadedEngines(char** argv) {
     const char* limit = std::getenv("OMP_THREAD_LIMIT");
     if (limit != nullptr && std::string_view(limit) == "1") return;
     setenv("OMP_THREAD_LIMIT", "1", 1);
-    execv("/proc/self/exe", argv);
+    // By its own path rather than /proc/self/exe, so that the process keeps its name.
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    execv(error ? "/proc/self/exe" : self.c_str(), argv);
     std::perror("veltrace-ocrd: cannot restart with OMP_THREAD_LIMIT=1");
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/user_folders.h"
 #include "veltrace_config.h"
 
 namespace vt::ocrd {
@@ -63,8 +64,8 @@ bool TakesValue(std::string_view name) {
 ServiceOptions DefaultOptions() {
     ServiceOptions options;
     options.port = config::kServicePort;
-    options.certFile = std::string(config::kCertDirectory) + "/server.pem";
-    options.keyFile = std::string(config::kCertDirectory) + "/server.key";
+    options.certFile = (ServiceCertificateDirectory() / "server.pem").string();
+    options.keyFile = (ServiceCertificateDirectory() / "server.key").string();
     options.tokenKeyFile = TokenKeyBeside(options.certFile);
     options.threads = std::max(1u, std::thread::hardware_concurrency());
     return options;

@@ -25,7 +25,8 @@ struct ServiceOptions {
 };
 
 // The options with nothing given: the configured port, the certificate, its key and the token
-// key in the configured certificate directory, one request thread per processor core.
+// key in the user's certificate folder ($XDG_DATA_HOME/veltrace/certs), one request thread per
+// processor core.
 ServiceOptions DefaultOptions();
 
 // Parses the arguments after the program name ("--port 18443" or "--port=18443"). Without

@@ -3,8 +3,9 @@
 # and waits until it is ready to serve.
 # Usage: service/start-local.sh [BINARY [SERVICE OPTIONS...]]
 #   BINARY defaults to build/release/service/veltrace-ocrd. The port is the service's default
-#   (the build setting) unless the options give --port. Its log goes to
-#   ~/.local/share/veltrace/ocrd.log.
+#   (the build setting) unless the options give --port. Its log goes to the user's state folder,
+#   $XDG_STATE_HOME/veltrace/ocrd.log (~/.local/state/veltrace/ocrd.log), as when the program
+#   starts it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 binary="${1:-$root/build/release/service/veltrace-ocrd}"
@@ -31,7 +32,9 @@ if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
   exit 0
 fi
 
-state="$HOME/.local/share/veltrace"
+state="${XDG_STATE_HOME:-}"
+[[ "$state" == /* ]] || state="$HOME/.local/state"
+state="$state/veltrace"
 mkdir -p "$state"
 out="$state/ocrd.out"
 log="$state/ocrd.log"

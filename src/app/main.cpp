@@ -3,9 +3,11 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QIcon>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/local_service.h"
 #include "app/main_window.h"
 #include "app/session_start.h"
 #include "capture/bmp_result.h"
@@ -17,13 +19,17 @@
 #include "platform/curl/curl_request_object.h"
 #include "platform/large_buffers.h"
 #include "platform/program_dir.h"
+#include "platform/qt/chinese_translations.h"
 #include "platform/qt/clipboard_handover.h"
 #include "platform/qt/clipboard_qt.h"
+#include "platform/qt/documents_folder.h"
 #include "platform/qt/gui_thread.h"
 #include "platform/script/sandboxed_script_engine.h"
+#include "platform/user_folders.h"
 #include "recognition/recognition_job.h"
 #include "token/token_store.h"
 #include "token/worker_context.h"
+#include "veltrace_config.h"
 
 namespace vt {
 namespace {
@@ -50,11 +56,13 @@ struct ProcessWide {
     WorkerContext context;
 };
 
-ShellServices WireShell(ProcessWide& shared) {
+ShellServices WireShell(ProcessWide& shared, const UserFileLocations& files,
+                        const LocalService& localService) {
     ShellServices services;
     services.values = &shared.values;
     services.clipboard = &shared.clipboard;
-    services.resultDirectory = ProgramDirectory();
+    services.resultDirectory = files.resultDirectory;
+    services.resultsBesideProgram = files.besideProgram;
     services.startCapture = [] { return StartCapture(false, std::nullopt, 0, 0); };
     services.capturedBmp = [clipboard = &shared.clipboard] {
         return ClipboardDibToBmp(*clipboard);
@@ -65,7 +73,10 @@ ShellServices WireShell(ProcessWide& shared) {
     services.fetchAddress = [inet = &shared.inet](const Text& url) {
         return InetClient(*inet, url);
     };
-    services.checkToken = [context = &shared.context] { CheckToken(*context); };
+    // The token check needs the service; without it the check would store an empty token.
+    services.checkToken = [context = &shared.context, localService] {
+        if (localService.EnsureRunning(*context)) CheckToken(*context);
+    };
     return services;
 }
 
@@ -93,20 +104,27 @@ int main(int argc, char** argv) {
     KeepLargeBuffersOnHeap();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(config::kAppId));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("veltrace")));
+    InstallChineseQtTranslations(app);
     UseChineseFont();
     SessionStart session(QCoreApplication::arguments());
     if (session.HandedOver()) return 0;
 
+    const UserFileLocations files = ChooseUserFileLocations(ProgramDirectory(), DocumentsFolder());
+    if (!files.besideProgram) MakePrivateDirectory(files.settingsDirectory);
+    const LocalService localService = LocalService::Prepare(ProgramDirectory());
+
     auto* shared = new ProcessWide;
     CreateCaptureState();
-    auto* window = new MainWindow(WireShell(*shared));
+    auto* window = new MainWindow(WireShell(*shared, files, localService));
     WorkerContext& context = shared->context;
     context.window = &window->WorkerServices();
     context.values = &shared->values;
     context.downloader = &shared->downloader;
     context.requestObjects = &shared->requestObjects;
     context.scriptEngines = SandboxedScriptEngines();
-    context.programDirectory = ProgramDirectory();
+    context.settingsDirectory = files.settingsDirectory;
     // Destroying the main window ends the program.
     QObject::connect(window, &MainWindow::destroyRequested, [] {
         ShutDownGuiCalls();

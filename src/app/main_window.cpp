@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 
 #include "app/outer_size.h"
-#include "platform/qt/gui_thread.h"
 #include "text/codepage.h"
 
 namespace vt {
@@ -27,14 +26,14 @@ void MainWindow::BindEvents() {
     connect(c.recogniseUrlButton, &QPushButton::clicked, this,
             &MainWindow::RecogniseAddressCommand);
     connect(c.resultBox, &QPlainTextEdit::textChanged, this, &MainWindow::CopyResultToClipboard);
-    connect(c.update, &QLineEdit::textChanged, this, &MainWindow::Destroy);
+    connect(c.update, &StoredText::textChanged, this, &MainWindow::Destroy);
     connect(c.timer, &QTimer::timeout, this, &MainWindow::ProgressTick);
     connect(c.viewLink, &HyperlinkLabel::leftButtonPressed, this, &MainWindow::ViewCommand);
     connect(c.picture, &PictureBox::doubleClicked, this, &MainWindow::OpenViewer);
 }
 
 void MainWindow::OnCreated() {
-    if (services_.checkToken) StartDetached(services_.checkToken);
+    if (services_.checkToken) StartThreadOrTell(services_.checkToken);
     // F4 reaches the capture command as the feedback of the hidden label 标签2. A key that
     // another program holds is ignored: the capture button still works. Where F4 needs the
     // desktop's help (Wayland), the status line says how it works in this session.

@@ -7,8 +7,8 @@
 #include "app/main_window.h"
 #include "app/result_file.h"
 #include "imaging/reencode.h"
+#include "platform/file_error_text.h"
 #include "platform/qt/control_text.h"
-#include "platform/qt/gui_thread.h"
 #include "platform/qt/message_box.h"
 #include "text/codepage.h"
 
@@ -90,7 +90,9 @@ void MainWindow::CompressImageBytes() {
 void MainWindow::StartRecognition(int mode) {
     controls_.progress->setValue(0);
     SetTimerPeriod(*controls_.timer, kProgressPeriodMs);
-    StartDetached([job = services_.recognitionJob, mode] { job(mode); });
+    if (StartThreadOrTell([job = services_.recognitionJob, mode] { job(mode); })) return;
+    // No job runs, so none will stop the progress display.
+    SetTimerPeriod(*controls_.timer, 0);
 }
 
 void MainWindow::ProgressTick() {
@@ -103,18 +105,26 @@ void MainWindow::ProgressTick() {
 void MainWindow::SaveCommand() {
     const QString name = ResultFileStem(QDateTime::currentDateTime()) + QStringLiteral(".txt");
     const std::filesystem::path file = services_.resultDirectory / name.toStdString();
+    if (!services_.resultsBesideProgram) {
+        std::error_code ignored;  // a folder that cannot be made fails the write below
+        std::filesystem::create_directories(services_.resultDirectory, ignored);
+    }
     const QString text = controls_.resultBox->toPlainText().replace('\n', QStringLiteral("\r\n"));
-    if (AppendResultText(file, text.toStdString())) {
-        ShowMessageBox(Cp936("导出成功,文件保存在软件所在目录\r\n") + FromQString(name),
+    std::error_code failure;
+    if (AppendResultText(file, text.toStdString(), &failure)) {
+        ShowMessageBox(services_.resultsBesideProgram
+                           ? Cp936("导出成功,文件保存在软件所在目录\r\n") + FromQString(name)
+                           : Cp936("导出成功,文件保存在文档目录\r\n") + Utf8ToCp936(file.string()),
                        MessageIcon::kNone);
     } else {
-        ShowMessageBox(Cp936("导出失败,无法写入文件\r\n") + Utf8ToCp936(file.string()),
+        ShowMessageBox(Cp936("导出失败,无法写入文件\r\n") + Utf8ToCp936(file.string()) +
+                           Cp936("\r\n原因：") + Utf8ToCp936(FileErrorText(failure)),
                        MessageIcon::kStop);
     }
 }
 
 void MainWindow::ClearCommand() {
-    controls_.resultBox->setPlainText(QString());
+    WriteControlText(controls_.resultBox, {});
 }
 
 void MainWindow::ViewCommand() {

@@ -1,7 +1,5 @@
 #include "app/main_window_layout.h"
 
-#include <limits>
-
 namespace vt {
 namespace {
 
@@ -14,13 +12,6 @@ T* Place(QWidget* parent, const char* name, QRect place, bool visible, Args&&...
     // Hidden controls are marked explicitly hidden, so showing the window never shows them.
     control->setVisible(visible);
     return control;
-}
-
-// A hidden edit box that stores a text for the worker routines, whatever its length.
-QLineEdit* Storage(QWidget* parent, const char* name, QRect place) {
-    auto* box = Place<QLineEdit>(parent, name, place, false);
-    box->setMaxLength(std::numeric_limits<int>::max());
-    return box;
 }
 
 QString Caption(const char* utf8) {
@@ -48,6 +39,11 @@ MainWindowControls BuildMainWindowControls(QWidget* window) {
     c.resultBox->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     c.resultBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     c.resultBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Text that needs no shaping (Latin, Chinese) skips it: a long answer is laid out in half
+    // the time.
+    QFont resultFont = c.resultBox->font();
+    resultFont.setStyleStrategy(QFont::PreferNoShaping);
+    c.resultBox->setFont(resultFont);
 
     c.picture = Place<PictureBox>(c.frame, "图片框1", {331, 16, 344, 248}, true);
     c.compress = Place<QCheckBox>(c.frame, "选择框1", {234, 23, 69, 16}, true, Caption("压缩图片"));
@@ -68,13 +64,13 @@ MainWindowControls BuildMainWindowControls(QWidget* window) {
     c.statusLabel->setAttribute(Qt::WA_TranslucentBackground);
     c.hotKeyLabel =
         Place<QLabel>(c.frame, "标签2", {12, 307, 56, 24}, false, Caption("图片地址："));
-    c.url = Storage(c.frame, "url", {69, 302, 240, 36});
-    c.update = Storage(c.frame, "更新", {8, 240, 64, 24});
-    c.tokenAnswer = Storage(c.frame, "返回数据", {312, 248, 16, 24});
-    c.recognitionAnswer = Storage(c.picture, "返回验证", {196, 55, 104, 40});
-    c.todayStamp = Storage(c.picture, "当前", {68, 95, 56, 40});
-    c.storedStamp = Storage(c.picture, "配置", {44, 31, 72, 48});
-    c.cacheAge = Storage(c.picture, "输出", {68, 175, 72, 32});
+    c.url = new StoredText("url", c.frame);
+    c.update = new StoredText("更新", c.frame);
+    c.tokenAnswer = new StoredText("返回数据", c.frame);
+    c.recognitionAnswer = new StoredText("返回验证", c.picture);
+    c.todayStamp = new StoredText("当前", c.picture);
+    c.storedStamp = new StoredText("配置", c.picture);
+    c.cacheAge = new StoredText("输出", c.picture);
 
     c.progress = Place<QProgressBar>(window, "进度条1", {2, 267, 688, 24}, true);
     c.progress->setRange(0, 100);

@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -14,6 +13,7 @@
 #include "platform/qt/hyperlink_label.h"
 #include "platform/qt/open_file_dialog.h"
 #include "platform/qt/picture_box.h"
+#include "platform/qt/stored_text.h"
 
 namespace vt {
 
@@ -38,16 +38,17 @@ struct MainWindowControls {
     QRadioButton* interface2;         // 单选框2 "接口2", hidden
     QLabel* statusLabel;              // 透明标签1 "澄溪"
     QLabel* hotKeyLabel;              // 标签2, hidden: receives the hot key
-    QLineEdit* url;                   // url, hidden: image address
-    QLineEdit* update;                // 更新, hidden: a change ends the program
-    QLineEdit* tokenAnswer;           // 返回数据, hidden
-    QLineEdit* recognitionAnswer;     // 返回验证, hidden
-    QLineEdit* todayStamp;            // 当前, hidden
-    QLineEdit* storedStamp;           // 配置, hidden
-    QLineEdit* cacheAge;              // 输出, hidden
-    QProgressBar* progress;           // 进度条1
-    QTimer* timer;                    // 时钟1
-    OpenFileDialog* fileDialog;       // 通用对话框1
+    // The hidden edit boxes only hold texts for the program: storage without a widget.
+    StoredText* url;                // url: image address
+    StoredText* update;             // 更新: a change ends the program
+    StoredText* tokenAnswer;        // 返回数据
+    StoredText* recognitionAnswer;  // 返回验证
+    StoredText* todayStamp;         // 当前
+    StoredText* storedStamp;        // 配置
+    StoredText* cacheAge;           // 输出
+    QProgressBar* progress;         // 进度条1
+    QTimer* timer;                  // 时钟1
+    OpenFileDialog* fileDialog;     // 通用对话框1
 };
 
 // Creates every control as a child of `window` in its initial state.

@@ -1,8 +1,12 @@
 #include "app/result_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
+
+#include "platform/posix_io.h"
 
 namespace vt {
 
@@ -22,14 +26,40 @@ QString ResultFileStem(const QDateTime& when) {
     return stem;
 }
 
-bool AppendResultText(const std::filesystem::path& file, std::string_view utf8Text) {
-    std::FILE* stream = std::fopen(file.c_str(), "ab");
-    if (!stream) return false;
-    const bool written =
-        std::fwrite(utf8Text.data(), 1, utf8Text.size(), stream) == utf8Text.size() &&
-        std::fputs("\r\n", stream) >= 0 && std::fflush(stream) == 0 && ::fsync(fileno(stream)) == 0;
-    const bool closed = std::fclose(stream) == 0;
-    return written && closed;
+namespace {
+
+// Opens `file` for appending; `created` tells whether this call made it.
+int OpenForAppend(const std::filesystem::path& file, bool& created) {
+    constexpr int kFlags = O_WRONLY | O_APPEND | O_CLOEXEC;
+    created = true;
+    const int fd = ::open(file.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+    created = false;
+    return ::open(file.c_str(), kFlags);
+}
+
+}  // namespace
+
+bool AppendResultText(const std::filesystem::path& file, std::string_view utf8Text,
+                      std::error_code* failure) {
+    bool created = false;
+    const int fd = OpenForAppend(file, created);
+    std::error_code error;
+    struct stat before {};
+    if (fd < 0 || (!created && ::fstat(fd, &before) != 0)) {
+        error = LastError();
+    } else {
+        error = WriteAll(fd, utf8Text);
+        if (!error) error = WriteAll(fd, "\r\n");
+        if (!error && ::fsync(fd) != 0) error = LastError();
+        // A save that did not land whole leaves the file as it was: a fragment would stay in
+        // the file, and the next save in the same second would append to it.
+        if (error && created) ::unlink(file.c_str());
+        if (error && !created && ::ftruncate(fd, before.st_size) == 0) ::fsync(fd);
+    }
+    if (fd >= 0) ::close(fd);
+    if (failure) *failure = error;
+    return !error;
 }
 
 }  // namespace vt

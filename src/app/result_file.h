@@ -6,6 +6,7 @@
 #include <QString>
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 namespace vt {
 
@@ -15,7 +16,10 @@ namespace vt {
 QString ResultFileStem(const QDateTime& when);
 
 // Appends `utf8Text` and CR LF to `file`, creating it when missing. True only once the text is
-// on disk; false when the file cannot be created or written.
-bool AppendResultText(const std::filesystem::path& file, std::string_view utf8Text);
+// on disk; false when the file cannot be created or written, and then the file is as it was
+// (removed when this call created it, cut back to its old length otherwise) and `failure`, when
+// given, receives the reason.
+bool AppendResultText(const std::filesystem::path& file, std::string_view utf8Text,
+                      std::error_code* failure = nullptr);
 
 }  // namespace vt

@@ -14,8 +14,10 @@ namespace vt {
 struct ShellServices {
     ProcessValues* values = nullptr;
     Clipboard* clipboard = nullptr;
-    // Where the save command writes its result files: the program directory.
+    // Where the save command writes its result files: the program directory, or the Veltrace
+    // folder in the user's documents when the program cannot keep files beside itself.
     std::filesystem::path resultDirectory;
+    bool resultsBesideProgram = true;
     // StartCapture with the shell's arguments: 1 when a selection is on the clipboard, 0 when
     // the capture was cancelled.
     std::function<int()> startCapture;

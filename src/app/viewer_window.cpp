@@ -19,6 +19,8 @@ ViewerWindow::ViewerWindow(PictureBox* source) : source_(source) {
 }
 
 void ViewerWindow::StartFit(int /*reason*/) {
+    // A fit that cannot start leaves the viewer at its size until the next one; that is not
+    // worth a message at every resize.
     StartDetached(
         [viewer = QPointer<ViewerWindow>(this), source = source_] { FitViewer(viewer, source); });
 }

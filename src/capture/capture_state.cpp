@@ -18,6 +18,7 @@ void ResetSelectionState(CaptureState& state) {
     state.resetPending = false;
     state.captureResult = 0;
     state.selection = {-5, -5, -5, -5};
+    state.markScale = 1;
 }
 
 namespace {

@@ -30,7 +30,7 @@ inline constexpr Colour kDefaultFrameColour = Rgb(10, 100, 130);
 
 // The pointer image and position when a capture starts, to be drawn into the frozen screen.
 struct CursorSnapshot {
-    Point position;  // screen pixels
+    Point position;  // desktop pixels
     Point hotSpot;
     Size size;
     std::vector<std::uint32_t> pixels;  // premultiplied 0xAARRGGBB, rows top-down; empty: none
@@ -51,7 +51,8 @@ struct CaptureState {
     // 1 when the selection was put on the clipboard.
     int captureResult = 0;
 
-    // Selection state, reset when an overlay is created.
+    // Selection state in desktop pixels (device pixels of the whole desktop), reset when an
+    // overlay is created.
     Rect selection{-5, -5, -5, -5};
     bool selectionFixed = false;
     bool dragging = false;
@@ -60,6 +61,9 @@ struct CaptureState {
     bool resetPending = false;
     Point dragOrigin;
     Point pressPoint;
+    // Frame, handles and their zones are as many times larger as the screen where the selection
+    // started is scaled, so that they look and work alike on every screen.
+    double markScale = 1;
     Handles handles{};
     Pointer pointer = Pointer::kOverlayArrow;
 };

@@ -9,7 +9,7 @@
 
 namespace vt {
 
-std::optional<CursorSnapshot> X11CursorSnapshot(QPoint screenOrigin) {
+std::optional<CursorSnapshot> X11CursorSnapshot() {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     Display* display = x11 ? x11->display() : nullptr;
@@ -19,7 +19,7 @@ std::optional<CursorSnapshot> X11CursorSnapshot(QPoint screenOrigin) {
     XFixesCursorImage* cursor = XFixesGetCursorImage(display);
     if (!cursor) return std::nullopt;
     CursorSnapshot snapshot;
-    snapshot.position = {cursor->x - screenOrigin.x(), cursor->y - screenOrigin.y()};
+    snapshot.position = {cursor->x, cursor->y};
     snapshot.hotSpot = {cursor->xhot, cursor->yhot};
     snapshot.size = {cursor->width, cursor->height};
     // Each pixel is premultiplied ARGB in the low 32 bits of an unsigned long.

@@ -1,5 +1,7 @@
 #include "capture/geometry.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace vt {
@@ -28,30 +30,27 @@ void MoveSelectionTo(Rect& rect, int x, int y) {
 
 namespace {
 
-// The square of 5x5 pixels around a centre given in half pixels (2 * centre), each bound
-// truncated toward zero after adding or subtracting 2.
-Rect HandleAround(long long doubledX, long long doubledY) {
+// The square around a centre given in half pixels (2 * centre), each bound truncated toward
+// zero after adding or subtracting `reach`.
+Rect HandleAround(long long doubledX, long long doubledY, int reach) {
     auto bound = [](long long doubled, int offset) {
         return static_cast<int>((doubled + 2 * offset) / 2);  // division truncates toward zero
     };
-    return {bound(doubledX, -2), bound(doubledY, -2), bound(doubledX, 2), bound(doubledY, 2)};
+    return {bound(doubledX, -reach), bound(doubledY, -reach), bound(doubledX, reach),
+            bound(doubledY, reach)};
 }
 
 }  // namespace
 
-Handles ComputeHandles(const Rect& r) {
+Handles ComputeHandles(const Rect& r, int reach) {
     const long long l = 2LL * r.left, t = 2LL * r.top, rt = 2LL * r.right, b = 2LL * r.bottom;
     const long long cx = 0LL + r.left + r.right, cy = 0LL + r.top + r.bottom;
-    return {HandleAround(l, t),   HandleAround(cx, t), HandleAround(rt, t), HandleAround(l, cy),
-            HandleAround(rt, cy), HandleAround(l, b),  HandleAround(cx, b), HandleAround(rt, b)};
+    auto at = [reach](long long x, long long y) { return HandleAround(x, y, reach); };
+    return {at(l, t), at(cx, t), at(rt, t), at(l, cy), at(rt, cy), at(l, b), at(cx, b), at(rt, b)};
 }
 
-Rect ClipToScreen(Rect rect, Size screen) {
-    if (rect.left < 0) rect.left = 0;
-    if (rect.top < 0) rect.top = 0;
-    if (rect.right > screen.width - 1) rect.right = screen.width - 1;
-    if (rect.bottom > screen.height - 1) rect.bottom = screen.height - 1;
-    return rect;
+int Scaled(int pixels, double scale) {
+    return std::max(1, static_cast<int>(std::lround(pixels * scale)));
 }
 
 }  // namespace vt

@@ -37,13 +37,13 @@ bool PointInRect(Rect& rect, int x, int y);
 // Moves `rect` so that its top-left corner is at (x, y), keeping its size.
 void MoveSelectionTo(Rect& rect, int x, int y);
 
-// The eight 5x5 handle squares of a normalised rectangle, in handle order: top-left, top-middle,
-// top-right, left-middle, right-middle, bottom-left, bottom-middle, bottom-right.
+// The eight handle squares of a normalised rectangle, in handle order: top-left, top-middle,
+// top-right, left-middle, right-middle, bottom-left, bottom-middle, bottom-right. Each reaches
+// `reach` pixels from its centre: 5x5 squares for the reach of 2 on an unscaled screen.
 using Handles = std::array<Rect, 8>;
-Handles ComputeHandles(const Rect& normalised);
+Handles ComputeHandles(const Rect& normalised, int reach = 2);
 
-// Clips a normalised rectangle to the screen (0, 0)..(width - 1, height - 1). The result is
-// empty (right < left or bottom < top) when nothing of it lies on the screen.
-Rect ClipToScreen(Rect rect, Size screen);
+// A size in pixels of an unscaled screen on a screen scaled by `scale`: rounded, at least 1.
+int Scaled(int pixels, double scale);
 
 }  // namespace vt

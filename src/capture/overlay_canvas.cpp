@@ -18,14 +18,14 @@ QRect Inclusive(const Rect& r) {
     return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom));
 }
 
-// A one-pixel outline on the outermost columns and rows of `r`.
-QRegion Outline(const QRect& r) {
+// An outline `width` pixels thick on the outermost columns and rows of `r`.
+QRegion Outline(const QRect& r, int width) {
     QRegion region;
-    region += QRect(r.left(), r.top(), r.width(), 1);
-    region += QRect(r.left(), r.bottom(), r.width(), 1);
-    region += QRect(r.left(), r.top(), 1, r.height());
-    region += QRect(r.right(), r.top(), 1, r.height());
-    return region;
+    region += QRect(r.left(), r.top(), r.width(), width);
+    region += QRect(r.left(), r.bottom() - width + 1, r.width(), width);
+    region += QRect(r.left(), r.top(), width, r.height());
+    region += QRect(r.right() - width + 1, r.top(), width, r.height());
+    return region & r;
 }
 
 // Plain row copies and fills: far cheaper than QPainter for the thin strips of a frame.
@@ -47,49 +47,53 @@ void Fill(QImage& image, const QRegion& region, Colour colour) {
     }
 }
 
-QRegion PaintFrame(QImage& image, const OverlayPicture& overlay) {
-    QRegion region = Outline(Inclusive(overlay.frame));
+// The regions below are in desktop pixels; `origin` is the picture's top-left in them.
+QRegion PaintFrame(QImage& image, QPoint origin, const OverlayPicture& overlay) {
+    QRegion region = Outline(Inclusive(overlay.frame), overlay.frameWidth);
     for (const Rect& handle : overlay.handles) region += Inclusive(handle);
-    Fill(image, region, overlay.frameColour);
+    Fill(image, region.translated(-origin), overlay.frameColour);
     return region;
 }
 
-QRegion PaintInfoBox(QImage& image, const OverlayPicture& overlay) {
+QRegion PaintInfoBox(QImage& image, QPoint origin, const OverlayPicture& overlay) {
     const InfoBox& box = *overlay.infoBox;
-    QPainter painter(&image);
-    painter.setPen(ToQColor(overlay.infoTextColour));
-    painter.setFont(OverlayFont());
-    QRect touched;
-    for (int i = 0; i < int(box.lines.size()); ++i) {
-        touched |= DrawTextLine(painter, box.origin.x, box.origin.y + kTextLineHeight * i,
-                                QString::fromStdString(box.lines[i]));
-    }
     const QRect outline(QPoint(box.outline.left, box.outline.top),
                         QPoint(box.outline.right - 1, box.outline.bottom - 1));
+    // The text keeps a gap as wide as the outline before it.
+    const int textWidth = box.outline.right - 2 * box.outlineWidth - box.origin.x;
+    QPainter painter(&image);
+    painter.translate(-origin);
+    painter.setPen(ToQColor(overlay.infoTextColour));
+    QRect touched;
+    for (int i = 0; i < int(box.lines.size()); ++i) {
+        const QPoint cell(box.origin.x, box.origin.y + box.lineHeight * i);
+        touched |= DrawFittedLine(painter, cell, box.lineHeight, Scaled(kInfoFontPixels, box.scale),
+                                  textWidth, QString::fromStdString(box.lines[i]));
+    }
     painter.end();
-    const QRegion outlineRegion = Outline(outline);
-    Fill(image, outlineRegion, overlay.infoFrameColour);
+    const QRegion outlineRegion = Outline(outline, box.outlineWidth);
+    Fill(image, outlineRegion.translated(-origin), overlay.infoFrameColour);
     return outlineRegion + touched;
 }
 
 }  // namespace
 
-OverlayCanvas::OverlayCanvas(const QImage& screen)
-    : screen_(screen.convertToFormat(QImage::Format_RGB32)), picture_(screen_) {}
+OverlayCanvas::OverlayCanvas(const QImage& desktop, QPoint origin)
+    : screen_(desktop.convertToFormat(QImage::Format_RGB32)), picture_(screen_), origin_(origin) {}
 
 QRegion OverlayCanvas::Compose(const OverlayPicture& overlay) {
     const QRegion changed = ShowPlainScreen();
-    drawn_ = PaintFrame(picture_, overlay);
-    if (overlay.infoBox) drawn_ += PaintInfoBox(picture_, overlay);
-    drawn_ &= picture_.rect();
-    return changed + drawn_;
+    QRegion drawn = PaintFrame(picture_, origin_, overlay);
+    if (overlay.infoBox) drawn += PaintInfoBox(picture_, origin_, overlay);
+    drawn_ = drawn.translated(-origin_) & picture_.rect();
+    return changed + drawn_.translated(origin_);
 }
 
 QRegion OverlayCanvas::ShowPlainScreen() {
     const QRegion restored = drawn_;
     CopyPixels(picture_, screen_, restored);
     drawn_ = QRegion();
-    return restored;
+    return restored.translated(origin_);
 }
 
 }  // namespace vt

@@ -22,10 +22,12 @@ std::string RightAligned3(int value) {
 
 }  // namespace
 
-InfoBox InfoBoxFor(const Rect& selection, Point pointer, int screenWidth) {
-    // Right of the pointer and above it; left of it near the right edge, below it near the top.
-    const int bx = pointer.x > screenWidth - 70 ? pointer.x - 64 : pointer.x + 8;
-    const int by = pointer.y >= 84 ? pointer.y - 80 : pointer.y + 8;
+InfoBox InfoBoxFor(const Rect& selection, Point pointer, const ScreenPlace& screen) {
+    const auto px = [&screen](int pixels) { return Scaled(pixels, screen.scale); };
+    const bool nearRight = pointer.x > screen.pixels.right + 1 - px(70);
+    const bool nearTop = pointer.y - screen.pixels.top < px(84);
+    const int bx = nearRight ? pointer.x - px(64) : pointer.x + px(8);
+    const int by = nearTop ? pointer.y + px(8) : pointer.y - px(80);
     const Rect s = Normalised(selection);
     const long long width = std::llabs(1LL * s.right - s.left + 1);
     const long long height = std::llabs(1LL * s.bottom - s.top + 1);
@@ -33,17 +35,21 @@ InfoBox InfoBoxFor(const Rect& selection, Point pointer, int screenWidth) {
     return {{bx, by},
             {"顶点位置", Pair(s.left, s.top, true), "矩形大小", Pair(width, height, width < 1000),
              "光标坐标", Pair(pointer.x, pointer.y, pointer.x < 1000)},
-            {bx - 3, by - 3, bx + 55, by + 75}};
+            {bx - px(3), by - px(3), bx + px(55), by + px(75)},
+            px(kTextLineHeight),
+            px(1),
+            screen.scale};
 }
 
-OverlayPicture OverlayPictureFor(const CaptureState& state, Point pointer, int screenWidth,
-                                 bool pointerOverPanel) {
+OverlayPicture OverlayPictureFor(const CaptureState& state, Point pointer,
+                                 const DesktopLayout& layout, bool pointerOverPanel) {
     OverlayPicture picture;
     picture.frame = Normalised(state.selection);
+    picture.frameWidth = Scaled(1, state.markScale);
     picture.handles = state.handles;
     picture.frameColour = state.frameColour;
     if (state.dragging && !pointerOverPanel) {
-        picture.infoBox = InfoBoxFor(state.selection, pointer, screenWidth);
+        picture.infoBox = InfoBoxFor(state.selection, pointer, layout.ScreenAt(pointer));
     }
     picture.infoTextColour = state.infoTextColour;
     picture.infoFrameColour = state.infoFrameColour;

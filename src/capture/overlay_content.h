@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "capture/capture_state.h"
+#include "capture/desktop_layout.h"
 #include "capture/geometry.h"
 
 namespace vt {
@@ -24,19 +25,27 @@ struct PixelBox {
 
 inline constexpr int kTextLineHeight = 12;
 
-// Six lines 12 pixels apart from `origin`: corner, size and pointer position, with an outline.
+// Six lines from `origin`: corner, size and pointer position in desktop pixels, with an outline
+// that is not filled. On an unscaled screen the lines are 12 pixels apart and the outline is one
+// pixel thick; on a scaled screen every size grows with the screen's scale.
 struct InfoBox {
     Point origin;
     std::array<std::string, 6> lines;
-    PixelBox outline;  // one-pixel outline, not filled
+    PixelBox outline;
+    int lineHeight = kTextLineHeight;
+    int outlineWidth = 1;
+    double scale = 1;
 };
 
-InfoBox InfoBoxFor(const Rect& selection, Point pointer, int screenWidth);
+// The info box of the pointer's screen `screen`: right of the pointer and above it, left of it
+// near the screen's right edge, below it near its top edge.
+InfoBox InfoBoxFor(const Rect& selection, Point pointer, const ScreenPlace& screen);
 
 // The frame and handles of the normalised selection, and the info box while dragging with the
 // pointer over the overlay (not over the tips panel).
 struct OverlayPicture {
     Rect frame;
+    int frameWidth = 1;  // drawn on the selection's outermost columns and rows
     Handles handles;
     Colour frameColour = 0;
     std::optional<InfoBox> infoBox;
@@ -44,8 +53,8 @@ struct OverlayPicture {
     Colour infoFrameColour = 0;
 };
 
-OverlayPicture OverlayPictureFor(const CaptureState& state, Point pointer, int screenWidth,
-                                 bool pointerOverPanel);
+OverlayPicture OverlayPictureFor(const CaptureState& state, Point pointer,
+                                 const DesktopLayout& layout, bool pointerOverPanel);
 
 // A text drawn word-wrapped into its box, 12 pixels per line; lines that do not fit are left out.
 struct PanelText {

@@ -1,8 +1,9 @@
 #pragma once
-// What the selection handlers need from the overlay window: its drawing, pointer, tips panel,
-// the clipboard and its own destruction. The Qt window implements it.
+// What the selection handlers need from the overlay: the screens, its drawing, pointer, tips
+// panel, the clipboard and its own end. The Qt overlay implements it.
 
 #include "capture/capture_state.h"
+#include "capture/desktop_layout.h"
 #include "capture/geometry.h"
 
 namespace vt {
@@ -11,11 +12,14 @@ class OverlayHost {
   public:
     virtual ~OverlayHost() = default;
 
-    virtual Size ScreenSize() const = 0;
-    // Where the pointer is, in overlay (= screen) pixels.
+    virtual const DesktopLayout& Layout() const = 0;
+    // Where the pointer is, in desktop pixels.
     virtual Point PointerPosition() const = 0;
     virtual bool PointerOverPanel() const = 0;
+    // The tips panel's width and left, and the width of the screen that shows it, in the
+    // logical pixels of that screen.
     virtual int PanelWidth() const = 0;
+    virtual int PanelScreenWidth() const = 0;
     virtual void SetPanelLeft(int left) = 0;
     virtual void ShowPointer(Pointer pointer) = 0;
 
@@ -25,8 +29,8 @@ class OverlayHost {
     virtual void ShowPlainScreen() = 0;
     virtual void RedrawPanel() = 0;
 
-    // Puts the pixels of `area` (already clipped to the screen) of the frozen screen on the
-    // clipboard as a picture; an empty area empties the clipboard.
+    // Puts the pixels of `area` of the frozen desktop on the clipboard as a picture; `area` lies
+    // within the screens' bounding box.
     virtual void PutOnClipboard(const Rect& area) = 0;
     // Ends the overlay. The handler that calls it runs to its end; nothing is shown afterwards.
     virtual void DestroyOverlay() = 0;

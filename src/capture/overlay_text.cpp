@@ -8,25 +8,30 @@ namespace vt {
 
 namespace {
 
-// Baseline below the top of a 12-pixel cell: the ideographs' ink fills the cell.
-constexpr int kBaseline = 10;
+// The baseline stands at 10/12 of a cell, where the ideographs' ink sits in the middle of it.
+int Baseline(int cellHeight) {
+    return cellHeight * 10 / kTextLineHeight;
+}
 
 }  // namespace
 
-const QFont& OverlayFont() {
-    static const QFont font = [] {
-        QFont f(QStringLiteral("Noto Sans CJK SC"));
-        f.setPixelSize(kTextLineHeight);
-        f.setStyleHint(QFont::SansSerif);
-        return f;
-    }();
+QFont OverlayFont(int pixels) {
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(pixels);
+    font.setStyleHint(QFont::SansSerif);
     return font;
 }
 
-QRect DrawTextLine(QPainter& painter, int left, int top, const QString& text) {
-    painter.drawText(QPoint(left, top + kBaseline), text);
-    const QRect bounds = QFontMetrics(OverlayFont()).boundingRect(text);
-    return bounds.translated(left, top + kBaseline).adjusted(-1, -1, 1, 1);
+QRect DrawFittedLine(QPainter& painter, QPoint cell, int cellHeight, int fontPixels, int maxWidth,
+                     const QString& text) {
+    QFont font = OverlayFont(fontPixels);
+    while (font.pixelSize() > 1 && QFontMetrics(font).horizontalAdvance(text) > maxWidth) {
+        font.setPixelSize(font.pixelSize() - 1);
+    }
+    painter.setFont(font);
+    const QPoint baseline(cell.x(), cell.y() + Baseline(cellHeight));
+    painter.drawText(baseline, text);
+    return QFontMetrics(font).boundingRect(text).translated(baseline).adjusted(-1, -1, 1, 1);
 }
 
 void DrawWrappedText(QPainter& painter, const PixelBox& box, const QString& text) {
@@ -34,7 +39,7 @@ void DrawWrappedText(QPainter& painter, const PixelBox& box, const QString& text
     const int lines = (box.bottom - box.top) / kTextLineHeight;
     if (width <= 0 || lines <= 0) return;
 
-    QTextLayout layout(text, OverlayFont());
+    QTextLayout layout(text, OverlayFont(kPanelFontPixels));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -43,7 +48,8 @@ void DrawWrappedText(QPainter& painter, const PixelBox& box, const QString& text
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
         line.setLineWidth(width);
-        line.setPosition(QPointF(0, i * kTextLineHeight + kBaseline - line.ascent()));
+        line.setPosition(
+            QPointF(0, i * kTextLineHeight + Baseline(kTextLineHeight) - line.ascent()));
     }
     layout.endLayout();
 

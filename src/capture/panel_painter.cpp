@@ -6,13 +6,15 @@
 
 namespace vt {
 
-QImage ComposePanel(const QImage& background, QSize size, const std::vector<PanelText>& texts) {
-    QImage picture(size, QImage::Format_RGB32);
+QImage ComposePanel(const QImage& background, QSize size, const std::vector<PanelText>& texts,
+                    qreal devicePixelRatio) {
+    QImage picture(size * devicePixelRatio, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(devicePixelRatio);
     picture.fill(Qt::black);
     QPainter painter(&picture);
-    painter.drawImage(0, 0, background);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(background.size())), background);
     painter.setPen(Qt::white);
-    painter.setFont(OverlayFont());
     for (const PanelText& text : texts) {
         DrawWrappedText(painter, text.box, QString::fromStdString(text.text));
     }

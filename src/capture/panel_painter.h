@@ -9,6 +9,9 @@
 
 namespace vt {
 
-QImage ComposePanel(const QImage& background, QSize size, const std::vector<PanelText>& texts);
+// `size` is in the panel's logical pixels; the picture has `devicePixelRatio` device pixels for
+// each of them, so that its text is sharp on a scaled screen.
+QImage ComposePanel(const QImage& background, QSize size, const std::vector<PanelText>& texts,
+                    qreal devicePixelRatio = 1);
 
 }  // namespace vt

@@ -35,17 +35,23 @@ constexpr std::array<Zone, 8> kZones{{
 }};
 constexpr int kMoveOperation = 9;
 
-// The one-pixel frame line of a side, from 1 pixel before its start to 3 pixels before its end.
-bool OnEdge(Edge edge, const Rect& s, int x, int y) {
+// The frame line of a side, `width` pixels thick on the inside, from `reach` - 1 pixels before
+// its start to `reach` + 1 pixels before its end (1 and 3 on an unscaled screen).
+bool OnEdge(Edge edge, const Rect& s, int x, int y, int width, int reach) {
+    const auto within = [](int value, int first, int last) {
+        return first <= value && value <= last;
+    };
+    const bool alongX = s.left - reach < x && x < s.right - reach;
+    const bool alongY = s.top - reach < y && y < s.bottom - reach;
     switch (edge) {
         case Edge::kTop:
-            return y == s.top && s.left - 2 < x && x < s.right - 2;
+            return within(y, s.top, s.top + width - 1) && alongX;
         case Edge::kBottom:
-            return y == s.bottom && s.left - 2 < x && x < s.right - 2;
+            return within(y, s.bottom - width + 1, s.bottom) && alongX;
         case Edge::kLeft:
-            return x == s.left && s.top - 2 < y && y < s.bottom - 2;
+            return within(x, s.left, s.left + width - 1) && alongY;
         case Edge::kRight:
-            return x == s.right && s.top - 2 < y && y < s.bottom - 2;
+            return within(x, s.right - width + 1, s.right) && alongY;
         case Edge::kNone:
             break;
     }
@@ -64,9 +70,10 @@ struct ZoneHit {
 // The zone under (x, y): handles as computed at the last redraw, edges of the current
 // selection, then the interior, whose test normalises the selection.
 ZoneHit ZoneAt(CaptureState& state, int x, int y) {
+    const int width = Scaled(1, state.markScale), reach = Scaled(2, state.markScale);
     for (const Zone& zone : kZones) {
         if (InSquare(state.handles[zone.handle], x, y) ||
-            OnEdge(zone.edge, state.selection, x, y)) {
+            OnEdge(zone.edge, state.selection, x, y, width, reach)) {
             return {zone.operation, zone.pointer};
         }
     }
@@ -82,6 +89,7 @@ void SelectionMachine::LeftButtonDown(int x, int y) {
         // moves coming to the overlay until the release.
         state_.selection.left = x;
         state_.selection.top = y;
+        state_.markScale = host_.Layout().ScreenAt({x, y}).scale;
     } else if (state_.pointer == Pointer::kOverlayArrow) {
         state_.dragging = false;  // a press outside every zone of the selection does nothing
         return;
@@ -195,18 +203,25 @@ void SelectionMachine::ClearSelection() {
 
 void SelectionMachine::CaptureSelection(int x, int y) {
     if (!state_.selectionFixed || !PointInRect(state_.selection, x, y)) return;
-    state_.selection = ClipToScreen(state_.selection, host_.ScreenSize());
-    state_.captureResult = 1;
-    host_.PutOnClipboard(state_.selection);
+    // The selection is captured exactly as framed, in device pixels, across screens of any scale;
+    // only what lies beyond every screen is cut off. Nothing left means nothing to recognise:
+    // the capture ends as cancelled.
+    state_.selection = host_.Layout().OnScreens(state_.selection);
+    const bool onScreen = state_.selection.left <= state_.selection.right;
+    state_.captureResult = onScreen ? 1 : 0;
+    if (onScreen) host_.PutOnClipboard(state_.selection);
     ClearSelection();
     host_.DestroyOverlay();
 }
 
 void SelectionMachine::MovePanelAway() {
-    const Size screen = host_.ScreenSize();
-    // Left of the middle (a real division) sends the panel to the right edge, else to the left.
-    const bool leftHalf = 2LL * host_.PointerPosition().x < screen.width;
-    host_.SetPanelLeft(leftHalf ? screen.width - host_.PanelWidth() - 8 : 8);
+    // Left of the middle of the pointer's screen (a real division) sends the panel to that
+    // screen's right edge, else to its left.
+    const Point pointer = host_.PointerPosition();
+    const Rect& screen = host_.Layout().ScreenAt(pointer).pixels;
+    const bool leftHalf = 2LL * (pointer.x - screen.left) < 1LL + screen.right - screen.left;
+    const int width = host_.PanelScreenWidth();
+    host_.SetPanelLeft(leftHalf ? width - host_.PanelWidth() - 8 : 8);
 }
 
 void SelectionMachine::ShowPointer(Pointer pointer) {
@@ -216,7 +231,7 @@ void SelectionMachine::ShowPointer(Pointer pointer) {
 }
 
 void SelectionMachine::Redraw() {
-    state_.handles = ComputeHandles(Normalised(state_.selection));
+    state_.handles = ComputeHandles(Normalised(state_.selection), Scaled(2, state_.markScale));
     host_.RedrawOverlay();
 }
 

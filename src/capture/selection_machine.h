@@ -30,7 +30,7 @@ class SelectionMachine {
   public:
     SelectionMachine(CaptureState& state, OverlayHost& host) : state_(state), host_(host) {}
 
-    // Overlay events; positions in overlay pixels.
+    // Overlay events; positions in desktop pixels.
     void LeftButtonDown(int x, int y);
     void MouseMove(int x, int y);
     void LeftButtonUp(int x, int y);

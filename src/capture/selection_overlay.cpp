@@ -1,15 +1,12 @@
 #include "capture/selection_overlay.h"
 
-#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QEventLoop>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
 #include <QWindow>
+#include <cmath>
 
 #include "capture/cursor_file.h"
 #include "capture/panel_painter.h"
@@ -22,6 +19,7 @@ namespace vt {
 namespace {
 
 constexpr QPoint kPanelPosition{10, 10};
+constexpr int kPanelMargin = 8;
 constexpr int kSlideStart = -160;
 constexpr int kSlideSteps = 34;
 constexpr int kSlideStep = 5;
@@ -33,61 +31,60 @@ QCursor LoadOverlayArrow() {
     return QCursor(QPixmap::fromImage(cursor->image), cursor->hotSpot.x(), cursor->hotSpot.y());
 }
 
-int VirtualKeyCode(int qtKey) {
-    switch (qtKey) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return key::kEnter;
-        case Qt::Key_Escape:
-            return key::kEscape;
-        case Qt::Key_Left:
-            return key::kLeft;
-        case Qt::Key_Up:
-            return key::kUp;
-        case Qt::Key_Right:
-            return key::kRight;
-        case Qt::Key_Down:
-            return key::kDown;
-        case Qt::Key_Delete:
-            return key::kDelete;
-        default:
-            return 0;
-    }
-}
-
-int ModifierState(Qt::KeyboardModifiers modifiers) {
-    return (modifiers & Qt::ControlModifier ? modifier::kCtrl : 0) |
-           (modifiers & Qt::ShiftModifier ? modifier::kShift : 0) |
-           (modifiers & Qt::AltModifier ? modifier::kAlt : 0);
-}
-
 Colour ColourOf(QRgb pixel) {
     return Rgb(qRed(pixel), qGreen(pixel), qBlue(pixel));
 }
 
+Rect ToRect(const QRect& r) {
+    return {r.left(), r.top(), r.right(), r.bottom()};
+}
+
+// The screens that a window can show, in the order of the desktop copy.
+std::vector<ScreenArea> ShownAreas(const DesktopCopy& desktop) {
+    std::vector<ScreenArea> shown;
+    for (const ScreenArea& area : desktop.screens) {
+        if (area.screen && !area.pixels.isEmpty()) shown.push_back(area);
+    }
+    return shown;
+}
+
+DesktopLayout LayoutOf(const std::vector<ScreenArea>& areas) {
+    std::vector<ScreenPlace> places;
+    for (const ScreenArea& area : areas) {
+        places.push_back({ToRect(area.pixels), area.screen->devicePixelRatio()});
+    }
+    return DesktopLayout(std::move(places));
+}
+
 }  // namespace
 
-SelectionOverlay::SelectionOverlay(CaptureState& state, const QImage& screen, Clipboard& clipboard)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::X11BypassWindowManagerHint | Qt::Tool),
-      state_(state),
+SelectionOverlay::SelectionOverlay(CaptureState& state, const DesktopCopy& desktop,
+                                   Clipboard& clipboard)
+    : state_(state),
       clipboard_(clipboard),
-      canvas_(screen),
+      canvas_(desktop.pixels, desktop.origin),
+      layout_(LayoutOf(ShownAreas(desktop))),
       machine_(state, *this),
-      panel_(new TipsPanel(this,
-                           [this](QPoint position) {
-                               pointer_ = position;
-                               machine_.PanelMouseMove();
-                           })),
-      overlayArrow_(LoadOverlayArrow()) {
-    setObjectName(QStringLiteral("SelectionOverlay"));
+      overlayArrow_(LoadOverlayArrow()),
+      pointer_{desktop.pointer.x(), desktop.pointer.y()},
+      grab_([this] {
+          inputTaken_ = true;
+          DestroyOverlay();
+      }) {
+    OverlayWindowEvents& events = *this;
+    for (const ScreenArea& area : ShownAreas(desktop)) {
+        windows_.push_back(std::make_unique<OverlayWindow>(
+            area.screen, ToRect(area.pixels), canvas_.Picture(), canvas_.Origin(), events));
+    }
+    // The overlay is modal to the rest of the program. One modal window would block the others,
+    // so the first one is modal and the others belong to it.
+    windows_.front()->setWindowModality(Qt::ApplicationModal);
+    for (std::size_t i = 1; i < windows_.size(); ++i) {
+        windows_[i]->windowHandle()->setTransientParent(windows_.front()->windowHandle());
+    }
+    panel_ = std::make_unique<TipsPanel>(windows_.front().get());
     panel_->setObjectName(QStringLiteral("图片框1"));
     panel_->hide();
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
-    setWindowModality(Qt::ApplicationModal);
 }
 
 SelectionOverlay::~SelectionOverlay() {
@@ -96,24 +93,28 @@ SelectionOverlay::~SelectionOverlay() {
 
 void SelectionOverlay::Open() {
     ResetSelectionState(state_);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
-    setGeometry(QRect(origin, canvas_.Screen().size()));
-    pointer_ = mapFromGlobal(QCursor::pos());
     state_.pointer = Pointer::kOverlayArrow;
-    setCursor(overlayArrow_);
+    for (auto& window : windows_) window->setCursor(overlayArrow_);
+    OverlayWindow& home = WindowAt(pointer_);
+    panel_->setParent(&home);
     RedrawPanel();
 
-    // A Wayland compositor places windows itself: only a full-screen request puts the overlay
-    // over the whole output, without a title bar.
-    if (WaylandPlatform()) {
-        showFullScreen();
-    } else {
-        show();
+    for (auto& window : windows_) {
+        // A Wayland compositor places windows itself: only a full-screen request puts a window
+        // over the whole of its output, without a title bar and above the other windows.
+        if (WaylandPlatform()) {
+            window->showFullScreen();
+        } else {
+            window->show();
+        }
+        window->raise();
     }
-    raise();
-    activateWindow();
-    setFocus();
+    home.activateWindow();
+    home.setFocus();
+    std::vector<QWidget*> shown;
+    for (auto& window : windows_) shown.push_back(window.get());
+    keepAbove_ = std::make_unique<KeepAbove>(std::move(shown));
+    grab_.Start(home.windowHandle());
     SlidePanelIn();
 }
 
@@ -132,89 +133,89 @@ void SelectionOverlay::SlidePanelIn() {
     for (int step = 0; step < kSlideSteps && !ended_; ++step) {
         panel_->move(panel_->x(), panel_->y() + kSlideStep);
         QCoreApplication::processEvents();
-        TryGrabInput();
         QThread::msleep(kSlidePauseMs);
     }
 }
 
-// X refuses grabs until the window is viewable: tried once the window is exposed.
-void SelectionOverlay::TryGrabInput() {
-    QWindow* window = windowHandle();
-    if (grabTried_ || ended_ || !window || !window->isExposed()) return;
-    grabTried_ = true;
-    keyboardGrabbed_ = window->setKeyboardGrabEnabled(true);
-    mouseGrabbed_ = window->setMouseGrabEnabled(true);
-}
-
-void SelectionOverlay::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    // Clipping to each rectangle keeps Qt on its plain-copy path; under the region's complex
-    // clip every copied row would be clipped span by span.
-    for (const QRect& r : event->region()) {
-        painter.setClipRect(r);
-        painter.drawImage(r.topLeft(), canvas_.Picture(), r);
+void SelectionOverlay::MouseEvent(const OverlayMouseEvent& event) {
+    if (ended_) return;
+    // Entering where the pointer already was is no news. Where the desktop copy could not tell
+    // where the pointer is (Wayland shows it to no program), a window that appears under it is
+    // the first to learn it, and the tips panel moves to that screen.
+    if (event.kind == OverlayMouseEvent::Kind::kEnter && event.at == pointer_) return;
+    pointer_ = event.at;
+    FollowPointerWithPanel();
+    const int x = event.at.x, y = event.at.y;
+    switch (event.kind) {
+        case OverlayMouseEvent::Kind::kPress:
+            // The press that completes a double click is reported as the double click alone.
+            if (event.button == Qt::LeftButton && !event.completesDoubleClick) {
+                machine_.LeftButtonDown(x, y);
+            }
+            break;
+        case OverlayMouseEvent::Kind::kEnter:
+        case OverlayMouseEvent::Kind::kMove:
+            // With no button held, a move over the tips panel is the panel's own.
+            if (event.held == Qt::NoButton && PointerOverPanel()) {
+                machine_.PanelMouseMove();
+            } else {
+                machine_.MouseMove(x, y);
+            }
+            break;
+        case OverlayMouseEvent::Kind::kRelease:
+            if (event.button == Qt::LeftButton) machine_.LeftButtonUp(x, y);
+            if (event.button == Qt::RightButton) machine_.RightButtonUp();
+            break;
+        case OverlayMouseEvent::Kind::kDoubleClick:
+            if (event.button == Qt::LeftButton) machine_.DoubleClick(x, y);
+            break;
     }
 }
 
-QPoint SelectionOverlay::Track(QMouseEvent* event) {
-    pointer_ = event->position().toPoint();
-    return pointer_;
+void SelectionOverlay::KeyDown(int keyCode, int modifiers) {
+    if (!ended_) machine_.KeyDown(keyCode, modifiers);
 }
 
-void SelectionOverlay::mousePressEvent(QMouseEvent* event) {
-    // The press that completes a double click is reported as the double click alone.
-    if (event->button() != Qt::LeftButton ||
-        event->flags().testFlag(Qt::MouseEventCreatedDoubleClick)) {
-        return;
-    }
-    const QPoint p = Track(event);
-    machine_.LeftButtonDown(p.x(), p.y());
+bool SelectionOverlay::CloseRequested() {
+    if (!ended_ && !machine_.CloseRequest()) return false;
+    DestroyOverlay();
+    return true;
 }
 
-void SelectionOverlay::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint p = Track(event);
-    machine_.MouseMove(p.x(), p.y());
+OverlayWindow& SelectionOverlay::WindowAt(Point point) const {
+    const ScreenPlace& screen = layout_.ScreenAt(point);
+    return *windows_[&screen - layout_.Screens().data()];
 }
 
-void SelectionOverlay::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint p = Track(event);
-    if (event->button() == Qt::LeftButton) machine_.LeftButtonUp(p.x(), p.y());
-    if (event->button() == Qt::RightButton) machine_.RightButtonUp();
+OverlayWindow& SelectionOverlay::PanelWindow() const {
+    return *static_cast<OverlayWindow*>(panel_->parentWidget());
 }
 
-void SelectionOverlay::mouseDoubleClickEvent(QMouseEvent* event) {
-    const QPoint p = Track(event);
-    if (event->button() == Qt::LeftButton) machine_.DoubleClick(p.x(), p.y());
-}
-
-void SelectionOverlay::keyPressEvent(QKeyEvent* event) {
-    machine_.KeyDown(VirtualKeyCode(event->key()), ModifierState(event->modifiers()));
-}
-
-void SelectionOverlay::closeEvent(QCloseEvent* event) {
-    if (ended_ || machine_.CloseRequest()) {
-        DestroyOverlay();
-        event->accept();
-    } else {
-        event->ignore();
-    }
-}
-
-Size SelectionOverlay::ScreenSize() const {
-    return {canvas_.Screen().width(), canvas_.Screen().height()};
-}
-
-Point SelectionOverlay::PointerPosition() const {
-    return {pointer_.x(), pointer_.y()};
+// The panel moves to the screen that holds the pointer, on the same side as before.
+void SelectionOverlay::FollowPointerWithPanel() {
+    OverlayWindow& target = WindowAt(pointer_);
+    OverlayWindow& current = PanelWindow();
+    if (&target == &current) return;
+    const bool rightSide = 2 * panel_->x() > current.width();
+    const bool shown = panel_->isVisible();
+    panel_->setParent(&target);
+    panel_->move(rightSide ? target.width() - panel_->width() - kPanelMargin : panel_->x(),
+                 panel_->y());
+    if (shown) panel_->show();
 }
 
 bool SelectionOverlay::PointerOverPanel() const {
-    return panel_->isVisible() && panel_->geometry().contains(pointer_);
+    const QPointF local = PanelWindow().ToLocal(pointer_);
+    const QPoint pixel(int(std::floor(local.x())), int(std::floor(local.y())));
+    return panel_->isVisible() && panel_->geometry().contains(pixel);
 }
 
 int SelectionOverlay::PanelWidth() const {
     return panel_->width();
+}
+
+int SelectionOverlay::PanelScreenWidth() const {
+    return PanelWindow().width();
 }
 
 void SelectionOverlay::SetPanelLeft(int left) {
@@ -222,40 +223,46 @@ void SelectionOverlay::SetPanelLeft(int left) {
 }
 
 void SelectionOverlay::ShowPointer(Pointer pointer) {
-    setCursor(CursorFor(pointer, overlayArrow_));
+    const QCursor cursor = CursorFor(pointer, overlayArrow_);
+    for (auto& window : windows_) window->setCursor(cursor);
+}
+
+void SelectionOverlay::ShowChanged(const QRegion& region) {
+    for (auto& window : windows_) window->ShowChanged(region);
 }
 
 void SelectionOverlay::RedrawOverlay() {
-    const int screenWidth = ScreenSize().width;
-    update(canvas_.Compose(
-        OverlayPictureFor(state_, PointerPosition(), screenWidth, PointerOverPanel())));
+    ShowChanged(canvas_.Compose(OverlayPictureFor(state_, pointer_, layout_, PointerOverPanel())));
 }
 
 void SelectionOverlay::ShowPlainScreen() {
-    update(canvas_.ShowPlainScreen());
+    ShowChanged(canvas_.ShowPlainScreen());
 }
 
 void SelectionOverlay::RedrawPanel() {
     panel_->ShowPicture(ComposePanel(panel_->Background(), panel_->size(),
-                                     PanelTexts(state_, PixelUnderPointer(), panel_->width())));
+                                     PanelTexts(state_, PixelUnderPointer(), panel_->width()),
+                                     PanelWindow().Scale()));
 }
 
 // The colour on screen under the pointer: the overlay's picture, or the panel's over the panel.
 Colour SelectionOverlay::PixelUnderPointer() const {
-    const QImage& panel = panel_->Picture();
-    const QPoint inPanel = pointer_ - panel_->pos();
-    if (PointerOverPanel() && panel.rect().contains(inPanel)) return ColourOf(panel.pixel(inPanel));
+    if (PointerOverPanel()) {
+        const QImage& panel = panel_->Picture();
+        const QPointF inPanel =
+            (PanelWindow().ToLocal(pointer_) - panel_->pos()) * PanelWindow().Scale();
+        const QPoint pixel(int(std::floor(inPanel.x())), int(std::floor(inPanel.y())));
+        if (panel.rect().contains(pixel)) return ColourOf(panel.pixel(pixel));
+    }
     const QImage& picture = canvas_.Picture();
-    if (picture.rect().contains(pointer_)) return ColourOf(picture.pixel(pointer_));
-    return Rgb(255, 255, 255);  // off the screen: no colour, read as white
+    const QPoint at = QPoint(pointer_.x, pointer_.y) - canvas_.Origin();
+    if (picture.rect().contains(at)) return ColourOf(picture.pixel(at));
+    return Rgb(255, 255, 255);  // off the screens: no colour, read as white
 }
 
 void SelectionOverlay::PutOnClipboard(const Rect& area) {
-    const QRect rect(QPoint(area.left, area.top), QPoint(area.right, area.bottom));
-    if (rect.isEmpty()) {
-        clipboard_.Clear();  // nothing of the selection is on the screen
-        return;
-    }
+    const QRect rect = QRect(QPoint(area.left, area.top), QPoint(area.right, area.bottom))
+                           .translated(-canvas_.Origin());
     const QImage pixels = canvas_.Screen().copy(rect);
     ClipboardPicture picture{pixels.width(), pixels.height(), {}};
     picture.pixels.reserve(std::size_t(pixels.width()) * pixels.height());
@@ -269,11 +276,9 @@ void SelectionOverlay::PutOnClipboard(const Rect& area) {
 void SelectionOverlay::DestroyOverlay() {
     if (ended_) return;
     ended_ = true;
-    if (QWindow* window = windowHandle()) {
-        if (mouseGrabbed_) window->setMouseGrabEnabled(false);
-        if (keyboardGrabbed_) window->setKeyboardGrabEnabled(false);
-    }
-    hide();
+    grab_.Release();
+    keepAbove_.reset();
+    for (auto& window : windows_) window->hide();
     if (loop_) loop_->quit();
 }
 

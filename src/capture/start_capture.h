@@ -7,12 +7,21 @@
 
 namespace vt {
 
-// Sets the capture settings of TheCaptureState(), freezes the primary screen (with the pointer
-// when `captureCursor` is set), runs the SelectionOverlay until it ends and returns
-// captureResult: 1 when the user confirmed a selection, which is then on the clipboard (read it
-// with ClipboardDibToBmp), 0 when the capture was cancelled. Without `frameColour` the frame is
+class ScreenSource;
+
+// Sets the capture settings of TheCaptureState(), freezes every screen (with the pointer when
+// `captureCursor` is set), runs the SelectionOverlay until it ends and returns captureResult: 1
+// when the user confirmed a selection, which is then on the clipboard (read it with
+// ClipboardDibToBmp), 0 when the capture was cancelled. Without `frameColour` the frame is
 // RGB(10, 100, 130); an explicit 0 is black. While a capture runs, another call returns 0 at once.
+// When the screens cannot be read (the source may say why: a Wayland desktop may refuse), or
+// another program keeps the keyboard or the pointer, the user is told so in one message and the
+// capture returns 0.
 int StartCapture(bool captureCursor, std::optional<Colour> frameColour, Colour infoFrameColour,
                  Colour infoTextColour);
+
+// The same with the frozen desktop taken from `source`.
+int StartCapture(ScreenSource& source, bool captureCursor, std::optional<Colour> frameColour,
+                 Colour infoFrameColour, Colour infoTextColour);
 
 }  // namespace vt

@@ -1,6 +1,5 @@
 #include "capture/tips_panel.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "resources/embedded_resources.h"
@@ -20,10 +19,8 @@ QImage LoadPanelImage() {
 
 }  // namespace
 
-TipsPanel::TipsPanel(QWidget* parent, std::function<void(QPoint)> onMouseMove)
-    : QWidget(parent), background_(LoadPanelImage()), onMouseMove_(std::move(onMouseMove)) {
+TipsPanel::TipsPanel(QWidget* parent) : QWidget(parent), background_(LoadPanelImage()) {
     resize(kPanelWidth, kPanelHeight);
-    setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
 }
@@ -36,10 +33,6 @@ void TipsPanel::ShowPicture(QImage picture) {
 void TipsPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(0, 0, picture_);
-}
-
-void TipsPanel::mouseMoveEvent(QMouseEvent* event) {
-    onMouseMove_(mapToParent(event->position().toPoint()));
 }
 
 }  // namespace vt

@@ -1,31 +1,28 @@
 #pragma once
-// The tips panel: a 172x146 child of the overlay showing its composed picture. It reports the
-// pointer moving over it, so that the overlay can move it out of the way.
+// The tips panel: a 172x146 child of an overlay window showing its composed picture. The overlay
+// handles the pointer over it.
 
 #include <QImage>
 #include <QWidget>
-#include <functional>
 
 namespace vt {
 
 class TipsPanel final : public QWidget {
   public:
-    // `onMouseMove` gets the pointer position in the parent's pixels.
-    TipsPanel(QWidget* parent, std::function<void(QPoint)> onMouseMove);
+    explicit TipsPanel(QWidget* parent);
 
     // The panel picture (panelImage) that the tips are drawn on.
     const QImage& Background() const { return background_; }
+    // The composed picture, with as many device pixels per pixel as the screen that shows it.
     const QImage& Picture() const { return picture_; }
     void ShowPicture(QImage picture);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
     QImage background_;
     QImage picture_;
-    std::function<void(QPoint)> onMouseMove_;
 };
 
 }  // namespace vt

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "codecs/filled_text.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -116,19 +118,21 @@ Text Base64Encode(const Bytes& data) {
     static const GroupEncoder encodeGroups = ChooseEncoder();
     const size_t n = data.size();
     if (n == 0) return Text();
-    Text out((n + 2) / 3 * 4, '\0');
-    const size_t wholeGroups = n / 3;
-    encodeGroups(data.data(), wholeGroups, out.data());
-    const size_t rest = n % 3;
-    if (rest != 0) {
-        std::uint8_t last[3] = {0, 0, 0};
-        std::memcpy(last, data.data() + wholeGroups * 3, rest);
-        char* tail = out.data() + wholeGroups * 4;
-        EncodeGroup(last, tail);
-        tail[3] = '=';
-        if (rest == 1) tail[2] = '=';
-    }
-    return out;
+    const size_t length = (n + 2) / 3 * 4;
+    return FilledText(length, [&](char* out) {
+        const size_t wholeGroups = n / 3;
+        encodeGroups(data.data(), wholeGroups, out);
+        const size_t rest = n % 3;
+        if (rest != 0) {
+            std::uint8_t last[3] = {0, 0, 0};
+            std::memcpy(last, data.data() + wholeGroups * 3, rest);
+            char* tail = out + wholeGroups * 4;
+            EncodeGroup(last, tail);
+            tail[3] = '=';
+            if (rest == 1) tail[2] = '=';
+        }
+        return length;
+    });
 }
 
 }  // namespace vt

@@ -2,56 +2,26 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
+#include "codecs/filled_text.h"
+#include "codecs/percent_table.h"
+#include "codecs/url_encode_avx2.h"
 #include "text/codepage.h"
 #include "text/text_ops.h"
 
 namespace vt {
 namespace {
 
-struct KeepTable {
-    std::array<bool, 256> keep{};
-    constexpr KeepTable() {
-        for (int c = 0; c < 256; ++c) {
-            keep[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '.';
-        }
-    }
-};
-constexpr KeepTable kKeep;
-// The encoded form of every byte, padded to four bytes, and its length (1 or 3), so that a byte is
-// written with one four-byte store and no branch.
-struct EncodedTable {
-    std::array<std::array<char, 4>, 256> chars{};
-    std::array<std::uint8_t, 256> length{};
-    constexpr explicit EncodedTable(bool keepUnreserved) {
-        constexpr char hex[] = "0123456789ABCDEF";
-        for (int c = 0; c < 256; ++c) {
-            if (keepUnreserved && kKeep.keep[c]) {
-                chars[c] = {static_cast<char>(c), 0, 0, 0};
-                length[c] = 1;
-            } else {
-                chars[c] = {'%', hex[c >> 4], hex[c & 15], 0};
-                length[c] = 3;
-            }
-        }
-    }
-};
-constexpr EncodedTable kEncodeAll(false);
-constexpr EncodedTable kEncodeReserved(true);
-
-// Writes the encoded bytes; `dst` must have three bytes of room past the last one written.
-inline char* EncodeBytes(std::string_view bytes, const EncodedTable& table, char* dst) {
-    for (unsigned char c : bytes) {
-        __builtin_memcpy(dst, table.chars[c].data(), 4);
-        dst += table.length[c];
-    }
-    return dst;
-}
+using percent::EncodeBytes;
+using percent::kEncodeAll;
+using percent::kEncodeReserved;
+using percent::kKeep;
 
 #if defined(__x86_64__)
 // Bit i set when byte i of the 16 at `at` is kept as it is (SSE2 range checks).
@@ -97,7 +67,7 @@ size_t CountKept(std::string_view bytes) {
 
 // Copies the kept runs of one 16-byte block with whole-block stores and encodes the bytes between
 // them. Reads up to 31 bytes from `block` and writes up to 16 bytes past the encoded end.
-inline char* EncodeBlock(const char* block, unsigned keptMask, const EncodedTable& table,
+inline char* EncodeBlock(const char* block, unsigned keptMask, const percent::EncodedTable& table,
                          char* dst) {
     constexpr unsigned kAll = (1u << kBlock) - 1;
     unsigned position = 0;
@@ -112,30 +82,38 @@ inline char* EncodeBlock(const char* block, unsigned keptMask, const EncodedTabl
     return dst;
 }
 
-// Text of letters and digits (such as Base64) is mostly kept, so kept runs are copied in blocks
-// and only the bytes to encode go through the table.
+// Text of letters and digits is mostly kept, so kept runs are copied in blocks and only the
+// bytes to encode go through the table.
 Text Encode(std::string_view bytes, bool keepUnreserved) {
+    if (keepUnreserved) {
+        if (std::optional<Text> encoded = EncodeMostlyKeptAvx2(bytes, false))
+            return std::move(*encoded);
+    }
     const size_t kept = keepUnreserved ? CountKept(bytes) : 0;
     const size_t length = bytes.size() * 3 - kept * 2;
     // Spare room for the whole-block and four-byte stores past the encoded end.
-    Text out(length + kBlock, '\0');
-    char* dst = out.data();
-    const EncodedTable& table = keepUnreserved ? kEncodeReserved : kEncodeAll;
-    size_t i = 0;
-    if (keepUnreserved) {
-        for (; i + 2 * kBlock <= bytes.size(); i += kBlock) {
-            dst = EncodeBlock(&bytes[i], KeptMask(&bytes[i]), table, dst);
+    return FilledText(length + kBlock, [&](char* dst) {
+        const percent::EncodedTable& table = keepUnreserved ? kEncodeReserved : kEncodeAll;
+        size_t i = 0;
+        if (keepUnreserved) {
+            for (; i + 2 * kBlock <= bytes.size(); i += kBlock) {
+                dst = EncodeBlock(&bytes[i], KeptMask(&bytes[i]), table, dst);
+            }
         }
-    }
-    EncodeBytes(bytes.substr(i), table, dst);
-    out.resize(length);
-    return out;
+        EncodeBytes(bytes.substr(i), table, dst);
+        return length;
+    });
 }
 
 }  // namespace
 
 Text UrlEncode(const Text& text, bool keepUnreserved, bool toUtf8) {
     if (text.empty()) return Text();
+    // Base64 text takes the fast path at once; its check for ASCII comes with it.
+    if (keepUnreserved) {
+        if (std::optional<Text> encoded = EncodeMostlyKeptAvx2(text, toUtf8))
+            return std::move(*encoded);
+    }
     // ASCII text is its own UTF-8 form; converting it would only copy it.
     if (toUtf8 && !IsAscii(text)) return Encode(Cp936ToUtf8(text), keepUnreserved);
     return Encode(text, keepUnreserved);

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/posix_io.h"
+
 namespace vt {
 namespace {
 
@@ -67,8 +69,16 @@ IniLine ParseLine(std::string_view text) {
     return line;
 }
 
+// Text editors may put a UTF-8 byte-order mark before the first line; it belongs to no line.
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+std::string_view WithoutBom(std::string_view content) {
+    return content.starts_with(kUtf8Bom) ? content.substr(kUtf8Bom.size()) : content;
+}
+
 // Lines split at LF, each without its line end (a CR before the LF belongs to the line end).
 std::vector<IniLine> ParseLines(std::string_view content) {
+    content = WithoutBom(content);
     std::vector<IniLine> lines;
     while (!content.empty()) {
         const size_t end = content.find('\n');
@@ -116,14 +126,19 @@ bool IsBareName(std::string_view name) {
     return !name.empty() && !HasLineBreak(name) && TrimBlanks(name).size() == name.size();
 }
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file,
+                                         std::error_code& error) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        error = LastError();
+        return std::nullopt;
+    }
     std::string content;
     char buffer[4096];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
+        if (got < 0) error = LastError();
         if (got <= 0) {
             ::close(fd);
             return got == 0 ? std::optional(std::move(content)) : std::nullopt;
@@ -132,32 +147,23 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
     }
 }
 
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
 // Replaces `file` with `content` through a synced temporary file in the same directory, so that
 // readers see either the old or the new file, never a part of one.
-bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view content) {
+std::error_code ReplaceFileAtomically(const std::filesystem::path& file, std::string_view content) {
     static std::atomic<unsigned> counter{0};
     std::filesystem::path temporary = file;
     temporary += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    if (fd < 0) return LastError();
     struct stat old {};
     if (::stat(file.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-    bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), file.c_str()) == 0;
-    if (!ok) {
+    std::error_code error = WriteAll(fd, content);
+    if (!error && ::fsync(fd) != 0) error = LastError();
+    if (::close(fd) != 0 && !error) error = LastError();
+    if (!error && ::rename(temporary.c_str(), file.c_str()) != 0) error = LastError();
+    if (error) {
         ::unlink(temporary.c_str());
-        return false;
+        return error;
     }
     const std::filesystem::path directory = file.has_parent_path() ? file.parent_path() : ".";
     const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -165,7 +171,28 @@ bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view c
         ::fsync(dirFd);
         ::close(dirFd);
     }
-    return true;
+    return {};
+}
+
+// Sets the value in the file (see WriteIniValue); the reason when it could not.
+std::error_code WriteIniEntry(const std::filesystem::path& file, std::string_view section,
+                              std::string_view key, std::string_view value) {
+    if (!IsStorableIniEntry(section, key, value)) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    // One read-modify-write at a time, so that two threads setting different keys both land.
+    static std::mutex writeMutex;
+    std::lock_guard lock(writeMutex);
+    std::error_code error;
+    std::string content;
+    if (std::filesystem::exists(file, error)) {
+        std::optional<std::string> old = ReadWholeFile(file, error);
+        if (!old) return error;
+        content = std::move(*old);
+    } else if (error) {
+        return error;
+    }
+    return ReplaceFileAtomically(file, WithIniValue(content, section, key, value));
 }
 
 }  // namespace
@@ -190,6 +217,7 @@ std::string WithIniValue(std::string_view content, std::string_view section, std
     entry.append("=").append(value);
     std::string result;
     result.reserve(content.size() + entry.size() + section.size() + 8);
+    if (content.starts_with(kUtf8Bom)) result = kUtf8Bom;
     for (size_t i = 0; i <= lines.size(); ++i) {
         if (!place.keyLine && place.sectionEnd == i) result += entry + "\r\n";
         if (i == lines.size()) break;
@@ -204,26 +232,16 @@ std::string WithIniValue(std::string_view content, std::string_view section, std
 
 Text ReadIniValue(const std::filesystem::path& file, std::string_view section,
                   std::string_view key) {
-    const std::optional<std::string> content = ReadWholeFile(file);
+    std::error_code error;
+    const std::optional<std::string> content = ReadWholeFile(file, error);
     return content ? IniValue(*content, section, key) : Text();
 }
 
 bool WriteIniValue(const std::filesystem::path& file, std::string_view section,
-                   std::string_view key, std::string_view value) {
-    if (!IsStorableIniEntry(section, key, value)) return false;
-    // One read-modify-write at a time, so that two threads setting different keys both land.
-    static std::mutex writeMutex;
-    std::lock_guard lock(writeMutex);
-    std::error_code error;
-    std::string content;
-    if (std::filesystem::exists(file, error)) {
-        std::optional<std::string> old = ReadWholeFile(file);
-        if (!old) return false;
-        content = std::move(*old);
-    } else if (error) {
-        return false;
-    }
-    return ReplaceFileAtomically(file, WithIniValue(content, section, key, value));
+                   std::string_view key, std::string_view value, std::error_code* failure) {
+    std::error_code error = WriteIniEntry(file, section, key, value);
+    if (failure) *failure = error;
+    return !error;
 }
 
 }  // namespace vt

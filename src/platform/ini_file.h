@@ -2,11 +2,13 @@
 // INI files in the private-profile format: "[section]" header lines, "key=value" lines, ";"
 // comment lines. Section and key names match without regard to ASCII case (two-byte characters
 // compare exactly); names and values are read with surrounding spaces and tabs removed. Files are
-// written with CR LF line ends; LF-only files are read as well.
+// written with CR LF line ends; LF-only files are read as well, and a UTF-8 byte-order mark before
+// the first line is skipped (and kept when the file is written).
 
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "text/text.h"
 
@@ -33,8 +35,10 @@ Text ReadIniValue(const std::filesystem::path& file, std::string_view section,
 // Sets the value in the file, creating the file, the section and the key when missing. The file
 // is replaced atomically (a temporary file in the same directory, synced, then renamed over it),
 // so a failure leaves the old file whole. Returns false when nothing was written: an entry that
-// is not storable, an existing file that cannot be read, or a failed write.
+// is not storable, an existing file that cannot be read, or a failed write; `failure`, when
+// given, then receives the reason.
 bool WriteIniValue(const std::filesystem::path& file, std::string_view section,
-                   std::string_view key, std::string_view value);
+                   std::string_view key, std::string_view value,
+                   std::error_code* failure = nullptr);
 
 }  // namespace vt

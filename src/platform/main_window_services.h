@@ -26,7 +26,7 @@ inline constexpr std::string_view kCacheAge = "输出";
 enum class MessageIcon { kNone = 0, kStop = 16, kInformation = 64 };
 
 class MainWindowServices {
-public:
+  public:
     virtual ~MainWindowServices() = default;
 
     // Text of an edit box or label, as code-page-936 text.

@@ -3,6 +3,7 @@
 // one consistent snapshot: a writer replaces the whole value, a reader keeps the value it took
 // even while another thread sets a new one.
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -40,6 +41,11 @@ struct ProcessValues {
     SharedValue<Text> accessToken;  // set by the token store, read by recognition jobs
     SharedValue<Text> deviceId;     // set once to kDeviceIdentifier when the main window exists
     SharedValue<Bytes> imageBytes;  // set by the capture and load-image commands
+    // The last token the service issued in this run: the token store keeps using it, even when
+    // log.ini could not store it.
+    SharedValue<Text> issuedToken;
+    // Set once the user has been told that log.ini could not be written.
+    std::atomic<bool> tokenCacheFailureTold = false;
 };
 
 }  // namespace vt

@@ -7,6 +7,7 @@
 #include "codecs/url_encode.h"
 #include "json/json_document.h"
 #include "recognition/ocr_client.h"
+#include "recognition/result_batches.h"
 #include "token/token_store.h"
 
 namespace vt {
@@ -20,17 +21,30 @@ Text ParameterValue(const WorkerContext& context, int mode) {
     return UrlEncode(Base64Encode(*context.values->imageBytes.Snapshot()), true, true);
 }
 
-// The answers in image mode that the user must hear of. An empty answer (no network, request
-// failed) is reported but does not end the program: that would throw away the unsaved result text.
+void TellNoAnswer(const WorkerContext& context) {
+    context.Tell("遇到不可抗拒的未知错误\r\n请尝试删除运行目录下的log.ini以解决问题",
+                 MessageIcon::kStop, "程序出现不可逆的错误！");
+}
+
+// The answers in image mode that the user must hear of at once. An empty answer (no network,
+// request failed) is reported but does not end the program: that would throw away the unsaved
+// result text.
 void CheckImageAnswer(const WorkerContext& context, const Text& answer) {
     if (answer == kInvalidTokenAnswer) {
         context.Tell("当前Key已过期或被人使用，正在尝试获取新的Key！", MessageIcon::kStop,
                      "Key验证失败");
         StartRenewalAfterRejection(context);
     } else if (answer.empty()) {
-        context.Tell("遇到不可抗拒的未知错误\r\n请尝试删除运行目录下的log.ini以解决问题",
-                     MessageIcon::kStop, "程序出现不可逆的错误！");
+        TellNoAnswer(context);
     }
+}
+
+// The text of one recognised line; NUL characters of the answer are dropped (a code-page-936
+// character never has a zero byte).
+Text LineText(JsonDocument& document, long long index) {
+    Text line = document.GetText("words_result[" + std::to_string(index) + "].words");
+    std::erase(line, '\0');
+    return line;
 }
 
 }  // namespace
@@ -42,16 +56,17 @@ void RecognitionJob(const WorkerContext& context, int mode) {
                                                      context.values->deviceId.Get(), "image");
     if (mode == kImageMode) CheckImageAnswer(context, answer);
 
-    document.Load(answer);
+    // An answer that cannot be read (an error page, beyond the document's bound, or no engine
+    // free while earlier answers run out their time) would otherwise look like "no text found".
+    if (!document.Load(answer) && mode == kImageMode && !answer.empty()) TellNoAnswer(context);
     // Every line takes bytes of the answer, so a count beyond its length can only come from an
     // answer that redefined the counting script; it must not keep the job appending forever.
     const long long lines =
         std::min<long long>(document.Count("words_result"), static_cast<long long>(answer.size()));
     const Text separator = mode == kImageMode ? "" : "\r\n";
-    for (long long i = 0; i < lines; ++i) {
-        const Text line = document.GetText("words_result[" + std::to_string(i) + "].words");
-        context.window->AppendControlText(control::kResultBox, line + separator);
-    }
+    ResultBatches batches(*context.window);
+    for (long long i = 0; i < lines; ++i) batches.Add(LineText(document, i) + separator);
+    batches.Flush();
     context.window->SetProgressPosition(100);
     context.window->SetTimerPeriod(0);
     document.Destroy();

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "codecs/text_between.h"
+#include "platform/file_error_text.h"
 #include "platform/ini_file.h"
 #include "text/codepage.h"
 #include "token/credentials.h"
@@ -19,12 +20,29 @@ constexpr std::string_view kTokenKey = "ApiKey";
 constexpr std::string_view kStampSection = "tem";
 constexpr std::string_view kStampKey = "s";
 
-// Takes the token and stores it; the stamp too when `stamp` is given.
+// Tells the user, once per run, that log.ini could not keep the token and why.
+void TellCacheNotWritten(const WorkerContext& context, const std::filesystem::path& cache,
+                         const std::error_code& error) {
+    if (context.values->tokenCacheFailureTold.exchange(true)) return;
+    context.Tell("无法写入 " + cache.string() + "\r\n原因：" + FileErrorText(error) +
+                     "\r\n新获取的Key仅在本次运行中有效。",
+                 MessageIcon::kStop, "保存Key失败：");
+}
+
+// Takes the token and stores it, the stamp too when `stamp` is given. An empty token (a failed
+// request) is never stored: the file stays as it was, so that the next start asks again. A token
+// the service issued stays in use for the rest of the run even when log.ini cannot keep it.
 void StoreToken(const WorkerContext& context, const Text& token, const Text* stamp) {
     context.values->accessToken.Set(token);
+    if (token.empty()) return;
+    context.values->issuedToken.Set(token);
     const std::filesystem::path cache = TokenCachePath(context);
-    WriteIniValue(cache, kTokenSection, kTokenKey, token);
-    if (stamp) WriteIniValue(cache, kStampSection, kStampKey, *stamp);
+    std::error_code error;
+    if (WriteIniValue(cache, kTokenSection, kTokenKey, token, &error) &&
+        (!stamp || WriteIniValue(cache, kStampSection, kStampKey, *stamp, &error))) {
+        return;
+    }
+    TellCacheNotWritten(context, cache, error);
 }
 
 void EndProgram(const WorkerContext& context) {
@@ -55,7 +73,7 @@ void RefillEmptyToken(const WorkerContext& context) {
 }  // namespace
 
 std::filesystem::path TokenCachePath(const WorkerContext& context) {
-    return context.programDirectory / "log.ini";
+    return context.settingsDirectory / "log.ini";
 }
 
 Text TokenRequestAddress(const ServiceEndpoint& service, int pairNumber) {
@@ -74,6 +92,12 @@ Text FetchToken(const WorkerContext& context, int pairNumber) {
 }
 
 void CheckToken(const WorkerContext& context) {
+    // A token received in this run is used for the rest of it: log.ini may not have kept it, and
+    // reading the file again must not bring back the token it replaced.
+    if (const Text issued = context.values->issuedToken.Get(); !issued.empty()) {
+        context.values->accessToken.Set(issued);
+        return;
+    }
     MainWindowServices& window = *context.window;
     const std::filesystem::path cache = TokenCachePath(context);
     std::error_code error;

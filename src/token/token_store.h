@@ -22,11 +22,13 @@ Text TokenRequestAddress(const ServiceEndpoint& service, int pairNumber);
 Text FetchToken(const WorkerContext& context, int pairNumber);
 
 // At start: uses the cached token, fetches the first one, or ends the program when the cache is
-// too old (so that the next start fetches anew) or holds an empty token.
+// too old (so that the next start fetches anew) or holds an empty token. Once the service has
+// issued a token in this run, that token stays in use and the cache is not read again.
 void CheckToken(const WorkerContext& context);
 
 // Fetches and stores a new token unconditionally, then tells the user. `onStored` runs once
-// log.ini and accessToken hold the new token, before the message.
+// log.ini and accessToken hold the new token, before the message. A failed request stores
+// nothing; a log.ini that cannot be written is reported once per run.
 void RenewToken(const WorkerContext& context, const std::function<void()>& onStored = {});
 
 // After the service has rejected the token: RenewToken and then CheckToken, each on a thread of

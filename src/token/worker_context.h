@@ -39,7 +39,9 @@ struct WorkerContext {
     RequestObjectFactory* requestObjects = nullptr;  // recognition requests
     ScriptEngineFactory scriptEngines;               // JSON documents of recognition answers
     std::function<LocalDate()> today = LocalToday;
-    std::filesystem::path programDirectory;  // holds log.ini
+    // Holds log.ini: the program directory, or the user's configuration folder when the
+    // program cannot keep files beside itself.
+    std::filesystem::path settingsDirectory;
     ServiceEndpoint service = ConfiguredServiceEndpoint();
 
     // Shows a modal message and waits until it has been confirmed; text and title are UTF-8.

@@ -1,6 +1,8 @@
-// The selection overlay's hot paths on Qt's offscreen platform: one redraw after a mouse move
-// during a drag (compose and paint) at 1920x1080 and 3840x2160, and the time from StartCapture
-// to the overlay's first paint on a 3840x2160 screen.
+// The selection overlay's hot paths: one redraw after a mouse move during a drag (compose and
+// paint), and the time from StartCapture to the overlay's first paint on every screen. They run
+// on the desktop of the platform Qt is given, with the scale factors of its environment: by
+// default Qt's offscreen platform with one 3840x2160 screen; capture_screens.sh runs them on X
+// servers with several monitors and scales.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -8,30 +10,53 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QWindow>
 #include <optional>
+#include <set>
 
 #include "capture/selection_overlay.h"
 #include "capture/start_capture.h"
 #include "platform/qt/clipboard_qt.h"
+#include "platform/qt/screen_grab.h"
 
 namespace {
 
-QImage ScreenOfSize(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
+QImage ScreenOfSize(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) row[x] = qRgb(x * 7, y * 3, (x ^ y) & 0xFF);
+        for (int x = 0; x < size.width(); ++x) row[x] = qRgb(x * 7, y * 3, (x ^ y) & 0xFF);
     }
     return image;
 }
 
-void SendMouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, at, widget.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(&widget, &event);
+// "3840x2160 xcb, 3840x2160@2" and the like: the desktop and each screen with its scale.
+std::string DesktopLabel(const vt::DesktopCopy& desktop) {
+    QString label = QStringLiteral("%1x%2 %3,")
+                        .arg(desktop.pixels.width())
+                        .arg(desktop.pixels.height())
+                        .arg(QGuiApplication::platformName());
+    for (const vt::ScreenArea& area : desktop.screens) {
+        label += QStringLiteral(" %1x%2@%3")
+                     .arg(area.pixels.width())
+                     .arg(area.pixels.height())
+                     .arg(area.screen->devicePixelRatio());
+    }
+    return label.toStdString();
 }
 
-// Counts the paints of one widget.
+// A mouse event at a desktop pixel, as the window's platform would deliver it.
+void SendMouse(vt::OverlayWindow& window, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    const QPointF local = window.ToLocal({at.x(), at.y()});
+    QMouseEvent event(type, local, window.mapToGlobal(local), Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(window.windowHandle(), &event);
+}
+
+// Counts the paints of the overlay's windows.
 struct PaintCounter : QObject {
     int paints = 0;
     bool eventFilter(QObject*, QEvent* event) override {
@@ -40,39 +65,53 @@ struct PaintCounter : QObject {
     }
 };
 
-// A drag is under way; each iteration moves the pointer, which recomposes the overlay and the
-// panel, and lets Qt paint the changed areas.
+// A drag is under way from the desktop's top-left area; each iteration moves the pointer near
+// its bottom-right corner, which recomposes the overlay and the panel, and lets Qt paint the
+// changed areas.
 void BM_DragRedraw(benchmark::State& state) {
-    const int width = int(state.range(0)), height = int(state.range(1));
+    std::optional<vt::DesktopCopy> desktop = vt::PlatformScreenSource()->Grab();
+    if (!desktop) {
+        state.SkipWithError("the screens cannot be read");
+        return;
+    }
+    desktop->pixels = ScreenOfSize(desktop->pixels.size());
+    const QRect box(desktop->origin, desktop->pixels.size());
     vt::CaptureState captureState;
     vt::QtClipboard clipboard;
-    vt::SelectionOverlay overlay(captureState, ScreenOfSize(width, height), clipboard);
+    vt::SelectionOverlay overlay(captureState, *desktop, clipboard);
     overlay.Open();
     PaintCounter counter;
-    overlay.installEventFilter(&counter);
-    SendMouse(overlay, QEvent::MouseButtonPress, {300, 300}, Qt::LeftButton);
+    for (const auto& window : overlay.Windows()) window->installEventFilter(&counter);
+    vt::OverlayWindow& home = *overlay.Windows().front();
+    const QPoint start = box.topLeft() + QPoint(300, 300);
+    SendMouse(home, QEvent::MouseButtonPress, start, Qt::LeftButton);
     QApplication::processEvents();
 
     int step = 0;
     for (auto _ : state) {
-        const QPoint to(width - 300 + step % 97, height - 200 + step % 89);
+        const QPoint to = box.bottomRight() - QPoint(300 - step % 97, 200 - step % 89);
         ++step;
-        SendMouse(overlay, QEvent::MouseMove, to, Qt::LeftButton);
+        SendMouse(home, QEvent::MouseMove, to, Qt::LeftButton);
         QApplication::processEvents();
     }
     state.counters["paints/iter"] = benchmark::Counter(double(counter.paints) / step);
-    state.SetLabel(std::to_string(width) + "x" + std::to_string(height));
-    SendMouse(overlay, QEvent::MouseButtonRelease, {width - 300, height - 200}, Qt::NoButton);
+    state.SetLabel(DesktopLabel(*desktop));
+    SendMouse(home, QEvent::MouseButtonRelease, box.bottomRight() - QPoint(300, 200), Qt::NoButton);
 }
-BENCHMARK(BM_DragRedraw)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragRedraw)->Unit(benchmark::kMillisecond);
 
-// Notes the first paint of the overlay, then presses ESC on it.
+// Notes when every window of the overlay has been painted once, then presses ESC on it.
 struct FirstPaint : QObject {
     QElapsedTimer clock;
     std::optional<qint64> nanoseconds;
+    std::set<QObject*> painted;
     bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !nanoseconds &&
-            object->objectName() == QLatin1String("SelectionOverlay")) {
+        if (event->type() != QEvent::Paint || nanoseconds ||
+            object->objectName() != QLatin1String("SelectionOverlay")) {
+            return false;
+        }
+        painted.insert(object);
+        if (painted.size() == std::size_t(QGuiApplication::screens().size())) {
             nanoseconds = clock.nsecsElapsed();
             QApplication::postEvent(
                 object, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
@@ -91,9 +130,21 @@ std::optional<qint64> CaptureToFirstPaint() {
     return first.nanoseconds;
 }
 
+// Lets the display server finish what the last capture left it (unmapping the overlay, showing
+// the desktop again), so that each capture starts as one that the user starts.
+void Settle() {
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+}
+
 void BM_StartCaptureToFirstPaint(benchmark::State& state) {
     CaptureToFirstPaint();  // warm-up: the first screen read also pays for first-time allocations
     for (auto _ : state) {
+        state.PauseTiming();
+        Settle();
+        state.ResumeTiming();
         const std::optional<qint64> nanoseconds = CaptureToFirstPaint();
         if (!nanoseconds) {
             state.SkipWithError("the overlay was never painted");
@@ -101,9 +152,9 @@ void BM_StartCaptureToFirstPaint(benchmark::State& state) {
         }
         state.SetIterationTime(double(*nanoseconds) / 1e9);
     }
-    const QSize screen = QGuiApplication::primaryScreen()->size();
-    state.SetLabel(std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + " " +
-                   QGuiApplication::platformName().toStdString());
+    if (const auto desktop = vt::PlatformScreenSource()->Grab()) {
+        state.SetLabel(DesktopLabel(*desktop));
+    }
 }
 BENCHMARK(BM_StartCaptureToFirstPaint)
     ->UseManualTime()

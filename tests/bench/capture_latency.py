@@ -15,7 +15,7 @@ import e2e_test as e2e  # noqa: E402
 
 
 def time_program(suite, rounds):
-    program = e2e.Program(suite.args.veltrace, suite.program_dir("bench"))
+    program = suite.start_program(suite.program_dir("bench"))
     try:
         d.wait_until(lambda: os.path.exists(program.ini), 20, "log.ini")
         time.sleep(1)

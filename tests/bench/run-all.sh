@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Prints every performance figure of the project: the Google Benchmark binaries, the service
-# benchmark and the capture-to-clipboard latency on an X display.
+# Prints every performance figure of the project: the Google Benchmark binaries, the capture
+# benchmark on X servers with several monitors, the service benchmark and the capture-to-clipboard
+# latency on an X display.
 # Usage: tests/bench/run-all.sh [BUILD_DIR]   (default build/release; builds what is missing)
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -16,6 +17,11 @@ for bench in "$build"/tests/bench/*_bench; do
     grep -vE '^\*\*\*|This plugin does not support|XDG_RUNTIME_DIR'
 done
 
+if command -v Xvfb >/dev/null && [ -x "$build/tests/bench/capture_bench" ]; then
+  echo "=== capture on X servers with several monitors and scales"
+  bash "$root/tests/bench/capture_screens.sh" "$build/tests/bench/capture_bench"
+fi
+
 if [ -x "$root/tests/bench/service/bench.sh" ]; then
   echo "=== service"
   bash "$root/tests/bench/service/bench.sh" "$build"
@@ -24,9 +30,8 @@ fi
 if [ -n "${DISPLAY:-}" ] && [ -x "$build/src/app/veltrace" ]; then
   echo "=== capture to clipboard"
   port=$(grep -m1 '^VELTRACE_SERVICE_PORT:' "$build/CMakeCache.txt" | cut -d= -f2)
-  certs=$(grep -m1 '^VELTRACE_CERT_DIR:' "$build/CMakeCache.txt" | cut -d= -f2)
   /usr/bin/python3 "$root/tests/bench/capture_latency.py" --veltrace "$build/src/app/veltrace" \
-    --ocrd "$build/service/veltrace-ocrd" --port "$port" --certs "$certs"
+    --ocrd "$build/service/veltrace-ocrd" --port "$port"
 else
   echo "=== capture to clipboard: skipped (needs DISPLAY and the program)"
 fi

@@ -12,13 +12,40 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 
 import desktop as d
-from scenario_runner import run_scenarios
 
 MAIN_TITLE = "【澄溪】Ocr Veltrace 0.3 By Kestrane "
 TEXT_AT = (200, 560)  # where the test puts its text picture on the screen
 LINES = ["Veltrace capture 2026", "识别中文文本"]
+SOURCE_DIR = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+
+def x11_session():
+    """This process's environment as an X11 session's, even when the tests run from a terminal of
+    a Wayland desktop."""
+    environment = {key: value for key, value in os.environ.items() if key != "WAYLAND_DISPLAY"}
+    environment["XDG_SESSION_TYPE"] = "x11"
+    return environment
+
+
+def user_folders(root, certs=None, session=None):
+    """The environment `session` (by default an X11 session's) with its XDG folders under `root`,
+    its certificate folder holding the files of `certs` or, without it, a set made by
+    scripts/make-certs.sh."""
+    folders = {name: os.path.join(root, name.lower()) for name in ("DATA", "CONFIG", "STATE")}
+    cert_dir = os.path.join(folders["DATA"], "veltrace", "certs")
+    os.makedirs(cert_dir, mode=0o700)
+    if certs:
+        for name in ("ca.pem", "server.pem", "server.key"):
+            shutil.copy2(os.path.join(certs, name), cert_dir)
+    else:
+        subprocess.run(["bash", os.path.join(SOURCE_DIR, "scripts", "make-certs.sh"), cert_dir],
+                       check=True, stdout=subprocess.DEVNULL)
+    environment = dict(session if session is not None else x11_session(),
+                       **{f"XDG_{name}_HOME": path for name, path in folders.items()})
+    return environment, cert_dir
 
 
 class Service:
@@ -49,17 +76,15 @@ class Service:
 
 
 class Program:
-    """The program started from its own copy in a fresh program directory."""
+    """The program started from its own copy in a fresh program directory, with the suite's
+    user folders (the trusted CA among them)."""
 
-    def __init__(self, binary, directory):
+    def __init__(self, binary, directory, environment=None):
         self.directory = directory
         self.binary = os.path.join(directory, "veltrace")
         if not os.path.exists(self.binary):
             shutil.copy2(binary, self.binary)
-        # An X11 session, even when the tests run from a Wayland desktop's terminal.
-        env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
-        env["XDG_SESSION_TYPE"] = "x11"
-        self.process = subprocess.Popen([self.binary], cwd=directory, env=env,
+        self.process = subprocess.Popen([self.binary], cwd=directory, env=environment,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.window = d.wait_window(MAIN_TITLE, timeout=20)
 
@@ -147,19 +172,23 @@ class Suite:
         self.work = tempfile.mkdtemp(prefix="veltrace-e2e-")
         self.service_log = os.path.join(self.work, "service.log")
         self.service = None
+        self.environment, self.certs = user_folders(os.path.join(self.work, "home"), args.certs)
         picture = os.path.join(self.work, "text.png")
         d.render_text_image(picture, LINES)
         self.picture = d.show_image(picture, *TEXT_AT)
 
     def start_service(self, token_ttl=None):
         self.stop_service()
-        self.service = Service(self.args.ocrd, self.args.port, self.args.certs,
-                               self.service_log, token_ttl)
+        self.service = Service(self.args.ocrd, self.args.port, self.certs, self.service_log,
+                               token_ttl)
 
     def stop_service(self):
         if self.service:
             self.service.stop()
             self.service = None
+
+    def start_program(self, directory):
+        return Program(self.args.veltrace, directory, self.environment)
 
     def program_dir(self, name):
         """A fresh program directory: every scenario starts from its own first run."""
@@ -177,7 +206,7 @@ class Suite:
 
     def test_first_run_capture_save_clear_view(self):
         self.start_service()
-        program = Program(self.args.veltrace, self.program_dir("first-run"))
+        program = self.start_program(self.program_dir("first-run"))
         try:
             d.wait_until(lambda: os.path.exists(program.ini), 20, "log.ini on the first run")
             values = d.wait_until(lambda: read_ini(program.ini).get(("tem", "s")) and
@@ -208,7 +237,7 @@ class Suite:
 
     def test_capture_button_enter_arrows_and_cancels(self):
         self.start_service()
-        program = Program(self.args.veltrace, self.program_dir("button"))
+        program = self.start_program(self.program_dir("button"))
         try:
             capture_text_region("Return", start_with="button", program=program)
             d.wait_until(lambda: recognised(d.clipboard_text()), 30, "text after Enter")
@@ -245,14 +274,14 @@ class Suite:
     def test_cache_reused_then_too_old(self):
         self.start_service()
         directory = self.program_dir("cache")
-        program = Program(self.args.veltrace, directory)
+        program = self.start_program(directory)
         try:
             d.wait_until(lambda: read_ini(program.ini).get(("tem", "s")), 20, "the first run")
         finally:
             program.close()
 
         requests_before = self.service.token_requests()
-        program = Program(self.args.veltrace, directory)
+        program = self.start_program(directory)
         try:
             time.sleep(3)
             assert self.service.token_requests() == requests_before, "a fresh cache was refetched"
@@ -260,7 +289,7 @@ class Suite:
             program.close()
 
         write_stamp(os.path.join(directory, "log.ini"), "2024115")
-        program = Program(self.args.veltrace, directory)
+        program = self.start_program(directory)
         try:
             d.confirm_message("执行Key更新后策略")
             assert program.wait_exit() == 0
@@ -270,7 +299,7 @@ class Suite:
 
     def test_expired_token_renews(self):
         self.start_service(token_ttl=3)
-        program = Program(self.args.veltrace, self.program_dir("expiry"))
+        program = self.start_program(self.program_dir("expiry"))
         try:
             d.wait_until(lambda: os.path.exists(program.ini), 20, "log.ini")
             old_token = d.wait_until(lambda: read_ini(program.ini).get(("access_token", "apikey")),
@@ -288,7 +317,7 @@ class Suite:
 
     def test_service_stopped_keeps_window(self):
         self.start_service()
-        program = Program(self.args.veltrace, self.program_dir("service-down"))
+        program = self.start_program(self.program_dir("service-down"))
         try:
             d.wait_until(lambda: read_ini(program.ini).get(("access_token", "apikey")), 20,
                          "a token before the service stops")
@@ -302,13 +331,43 @@ class Suite:
             program.close()
 
 
+def run_scenarios(suite, names, tag, after_each=lambda: None, stop_at_failure=False,
+                  on_failure=None):
+    """Runs the suite's scenario methods in turn, printing PASS or FAIL with the traceback and a
+    screenshot of the X display for each failure (or, where the display does not show the
+    scenario, whatever `on_failure(name)` prints); returns the numbers passed and failed."""
+    passed = failed = 0
+    for name in names:
+        started = time.monotonic()
+        try:
+            getattr(suite, name)()
+            passed += 1
+            print(f"PASS {name} ({time.monotonic() - started:.1f}s)", flush=True)
+        except Exception:
+            failed += 1
+            print(f"FAIL {name}", flush=True)
+            traceback.print_exc()
+            if on_failure:
+                on_failure(name)
+            else:
+                shot = os.path.join(tempfile.gettempdir(), f"veltrace-{tag}-{name}.png")
+                d.screenshot(shot)
+                print(f"  screenshot: {shot}", flush=True)
+            if stop_at_failure:
+                break
+        finally:
+            after_each()
+    return passed, failed
+
+
 def argument_parser():
     """The options of every script that runs the program against the service."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--veltrace", required=True)
     parser.add_argument("--ocrd", required=True)
     parser.add_argument("--port", type=int, required=True)
-    parser.add_argument("--certs", required=True)
+    parser.add_argument("--certs", help="a folder with ca.pem, server.pem and server.key "
+                        "(default: a new set)")
     parser.add_argument("--keep", action="store_true", help="keep the work directory")
     parser.add_argument("-k", default="", help="run only scenarios whose name contains this")
     return parser
@@ -321,19 +380,14 @@ def main():
         return 1
 
     suite = Suite(args)
-
-    def on_failure(name):
-        shot = os.path.join(tempfile.gettempdir(), f"veltrace-e2e-{name}.png")
-        d.screenshot(shot)
-        print(f"  screenshot: {shot}", flush=True)
-
-    def after_each():
-        subprocess.run(["pkill", "-f", os.path.join(suite.work, ".*/veltrace$")], check=False)
-
+    names = [n for n in dir(suite) if n.startswith("test_") and args.k in n]
     try:
-        return run_scenarios(suite, args.k, on_failure, after_each)
+        passed, failed = run_scenarios(suite, names, "e2e", after_each=lambda: subprocess.run(
+            ["pkill", "-f", os.path.join(suite.work, ".*/veltrace$")], check=False))
     finally:
         suite.close()
+    print(f"{passed} passed, {failed} failed")
+    return 0 if failed == 0 else 1
 
 
 if __name__ == "__main__":

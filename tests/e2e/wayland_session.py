@@ -16,13 +16,19 @@ import signal
 import subprocess
 import time
 
+import numpy
+
 import desktop as d
 
 SWAY_USER = 65534  # nobody
 BUTTON_LEFT, BUTTON_RIGHT = 272, 273
+# sway shows a full-screen window by handing its buffer straight to the output; on the headless
+# backend, screenshots of such an output then keep showing an old frame of the window. Composited
+# as usual, the screenshots show what the window has drawn.
+SWAY_DEBUG_FLAGS = ["-D", "noscanout"]
 
 TOOLS = ["sway", "swaymsg", "grim", "wtype", "wl-paste", "dbus-daemon", "dbus-send",
-         "pipewire", "setpriv", "unshare", "mount", "compare"]
+         "pipewire", "setpriv", "unshare", "mount"]
 PORTAL_PROGRAMS = ["/usr/libexec/xdg-desktop-portal", "/usr/libexec/xdg-desktop-portal-wlr"]
 QT_WAYLAND_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
 
@@ -32,6 +38,16 @@ def missing_pieces():
     missing = [tool for tool in TOOLS if not shutil.which(tool)]
     missing += [path for path in PORTAL_PROGRAMS + [QT_WAYLAND_PLUGIN] if not os.path.exists(path)]
     return missing
+
+
+def read_ppm(path):
+    """A binary PPM picture (grim -t ppm) as rows of RGB pixels."""
+    with open(path, "rb") as picture:
+        data = picture.read()
+    _, width, height, _, = data.split(maxsplit=4)[:4]
+    width, height = int(width), int(height)
+    return numpy.frombuffer(data[len(data) - width * height * 3:], numpy.uint8).reshape(
+        height, width, 3)
 
 
 def bus_config(socket, with_portal):
@@ -102,8 +118,9 @@ class Pointer:
 
 
 class SwaySession:
-    """sway with `outputs` (a list of (width, height), side by side), the extra config lines
-    `config`, a bus, PipeWire and, with `portal`, the desktop portal."""
+    """sway with `outputs` (a list of (width, height) or (width, height, scale) in device pixels,
+    side by side), the extra config lines `config`, a bus, PipeWire and, with `portal`, the
+    desktop portal."""
 
     def __init__(self, work, outputs, config=(), portal=True):
         self.work = work
@@ -120,11 +137,12 @@ class SwaySession:
         config_path = os.path.join(work, "sway.config")
         with open(config_path, "w") as out:
             out.write("xwayland disable\ndefault_border none\ndefault_floating_border none\n")
-            x = 0
-            for i, (width, height) in enumerate(outputs, start=1):
-                out.write(f"output HEADLESS-{i} mode {width}x{height} position {x} 0 bg #3a6ea5 "
-                          "solid_color\n")
-                x += width
+            x = 0  # layout coordinates are logical pixels
+            for i, (width, height, *scale) in enumerate(outputs, start=1):
+                scale = scale[0] if scale else 1
+                out.write(f"output HEADLESS-{i} mode {width}x{height} scale {scale} "
+                          f"position {x} 0 bg #3a6ea5 solid_color\n")
+                x += width // scale
             out.write("\n".join(config) + "\n")
         os.chmod(config_path, 0o644)
 
@@ -216,7 +234,8 @@ class SwaySession:
         with open(self.sway_log, "w") as log:
             self.processes.append(subprocess.Popen(
                 ["setpriv", f"--reuid={SWAY_USER}", f"--regid={SWAY_USER}", "--clear-groups",
-                 "sway", "-c", config_path], env=env, stdout=log, stderr=subprocess.STDOUT))
+                 "sway", "-c", config_path, *SWAY_DEBUG_FLAGS], env=env, stdout=log,
+                stderr=subprocess.STDOUT))
         d.wait_until(lambda: os.path.exists(os.path.join(self.sway_runtime, "wayland-1")) and
                      self._ipc_socket(), 15, "sway's sockets")
         d.wait_until(lambda: len(self.swaymsg("-t", "get_outputs")) == len(self.outputs), 10,
@@ -291,6 +310,28 @@ class SwaySession:
 
     def screenshot(self, path):
         self.run("grim", path, timeout=30)
+
+    def output_pictures(self, stem):
+        """Each output's picture in its own device pixels: name -> rows of RGB pixels."""
+        pictures = {}
+        for output in self.swaymsg("-t", "get_outputs"):
+            path = f"{stem}-{output['name']}.ppm"
+            self.run("grim", "-t", "ppm", "-o", output["name"], path, timeout=30)
+            pictures[output["name"]] = read_ppm(path)
+        return pictures
+
+    def device_area(self, rect):
+        """The output that holds `rect` (layout coordinates) and the rows and columns of its
+        device pixels that `rect` covers."""
+        for output in self.swaymsg("-t", "get_outputs"):
+            place, scale = output["rect"], output["scale"]
+            if place["x"] <= rect["x"] < place["x"] + place["width"] and \
+                    place["y"] <= rect["y"] < place["y"] + place["height"]:
+                left = round((rect["x"] - place["x"]) * scale)
+                top = round((rect["y"] - place["y"]) * scale)
+                return output["name"], (slice(top, top + round(rect["height"] * scale)),
+                                        slice(left, left + round(rect["width"] * scale)))
+        raise AssertionError(f"no output holds {rect}")
 
     def pointer(self, binary):
         return Pointer(binary, self.env(), self.layout_size())

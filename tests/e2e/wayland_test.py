@@ -18,13 +18,12 @@ import tempfile
 import time
 
 import desktop as d
+import e2e_test as e2e
 import wayland_session as w
-from e2e_test import argument_parser
-from scenario_runner import run_scenarios
 
 SKIPPED = 77
 MAIN_TITLE = "【澄溪】Ocr Veltrace 0.3 By Kestrane "
-MESSAGE_TITLE = "澄溪提示："
+MESSAGE_TITLE = "截图失败："
 LINES = ["Veltrace capture 2026", "识别中文文本"]
 OUTPUT = (1280, 720)
 TEXT_AT = (120, 330)  # where the text window sits on the first output
@@ -43,17 +42,18 @@ def die_with_parent():
 class Scenarios:
     """Runs inside the private mount and PID namespace."""
 
-    def __init__(self, args, staged):
+    def __init__(self, args, binaries, certificates):
         self.args = args
         self.work = tempfile.mkdtemp(prefix="veltrace-wayland-")
         os.chmod(self.work, 0o755)
         self.binaries = {}
-        for name, data in staged.items():
-            path = os.path.join(self.work, name)
-            with open(path, "wb") as out:
-                out.write(data)
-            os.chmod(path, 0o755)
-            self.binaries[name] = path
+        for name, data in binaries.items():
+            self.binaries[name] = write_file(os.path.join(self.work, name), data, 0o755)
+        # The service's certificates, which every session's user folders trust.
+        self.certs = os.path.join(self.work, "certs")
+        os.makedirs(self.certs, mode=0o700)
+        for name, data in certificates.items():
+            write_file(os.path.join(self.certs, name), data, 0o600)
         self.picture = os.path.join(self.work, "text.png")
         d.render_text_image(self.picture, LINES)
         self.session = None
@@ -75,12 +75,14 @@ class Scenarios:
         ]
         self.session = w.SwaySession(os.path.join(self.work, name, "session"), list(outputs),
                                      config, portal)
+        self.environment, _ = e2e.user_folders(os.path.join(self.work, name, "home"), self.certs,
+                                               session=self.session.env())
         self.program_dir = program_dir
         return program_dir
 
     def start(self, *args):
         log = open(os.path.join(self.program_dir, "programs.log"), "a")
-        process = subprocess.Popen(list(args), env=self.session.env(), cwd=self.program_dir,
+        process = subprocess.Popen(list(args), env=self.environment, cwd=self.program_dir,
                                    stdout=log, stderr=subprocess.STDOUT)
         log.close()
         self.processes.append(process)
@@ -159,15 +161,22 @@ class Scenarios:
         """F4, the overlay over every output, a selection around the text window (moved to
         `text_at`), confirmed: returns the recognised text as wl-paste reads it."""
         text_rect = self.show_text(text_at)
-        before = self.shot("before")
         width, height = self.session.layout_size()
         pointer.move(width - 80, height - 20)  # the compositor draws its pointer: off the text
+        time.sleep(0.3)
+        self.shot("before")
+        before = self.session.output_pictures(os.path.join(self.work, "before"))
         self.session.key("F4")
         d.wait_until(lambda: not self.session.window(MAIN_TITLE), 10, "the window to hide")
         self.wait_overlay()
-        frozen = self.shot("overlay")
-        # The frozen copy shows the native window's pixels, not black.
-        assert_same_pixels(before, frozen, text_rect)
+        self.shot("overlay")
+        frozen = self.session.output_pictures(os.path.join(self.work, "overlay"))
+        # The overlay shows the native window's very device pixels, not black ones.
+        output, area = self.session.device_area(text_rect)
+        shown, expected = frozen[output][area], before[output][area]
+        assert expected.std() > 10, "the text window shows nothing to compare"
+        mismatches = int((shown != expected).any(axis=2).sum())
+        assert mismatches == 0, f"{mismatches} pixels of the frozen copy differ on {output}"
 
         self.select_and_confirm(pointer, text_rect)
         text = d.wait_until(lambda: recognised(self.session.clipboard_text()) and
@@ -196,6 +205,21 @@ class Scenarios:
         self.close_program(program)
         assert self.session.clipboard_text() == ""
 
+    def test_two_outputs_text_on_the_second(self):
+        self.start_session("two-outputs", outputs=(OUTPUT, OUTPUT))
+        self.start_program()
+        self.capture_with_f4(self.pointer(), text_at=(OUTPUT[0] + TEXT_AT[0], TEXT_AT[1]))
+        self.shot("two-outputs-result")
+
+    def test_output_scaled_twice_gives_its_device_pixels(self):
+        # The screenshot enlarges every output to the largest scale: the scaled output's part is
+        # its device pixels as they are.
+        scaled = (2 * OUTPUT[0], 2 * OUTPUT[1], 2)
+        self.start_session("scaled-output", outputs=(OUTPUT, scaled))
+        self.start_program()
+        self.capture_with_f4(self.pointer(), text_at=(OUTPUT[0] + TEXT_AT[0], TEXT_AT[1]))
+        self.shot("scaled-output-result")
+
     def test_no_portal_gives_a_message_not_a_black_picture(self):
         self.start_session("no-portal", portal=False)
         requests = self.recognition_requests()
@@ -212,15 +236,6 @@ class Scenarios:
         time.sleep(1)
         assert self.recognition_requests() == requests, "a picture was sent"
         assert self.session.clipboard_text() == ""
-
-
-def assert_same_pixels(first_path, second_path, rect, tolerance=0.01):
-    """The two screenshots agree inside `rect`: ImageMagick's mean absolute error, 0 to 1."""
-    crop = f"[{rect['width']}x{rect['height']}+{rect['x']}+{rect['y']}]"
-    result = subprocess.run(["compare", "-metric", "MAE", first_path + crop, second_path + crop,
-                             "null:"], capture_output=True, text=True, timeout=30)
-    difference = float(result.stderr.split("(")[1].split(")")[0])
-    assert difference <= tolerance, f"frozen copy differs from the screen: {difference:.3f}"
 
 
 def end_leftovers():
@@ -254,15 +269,30 @@ def is_alive(pid):
         return False
 
 
+def write_file(path, data, mode):
+    with open(path, "wb") as out:
+        out.write(data)
+    os.chmod(path, mode)
+    return path
+
+
+def read_files(paths):
+    """name -> the bytes of the file at path."""
+    contents = {}
+    for name, path in paths.items():
+        with open(path, "rb") as source:
+            contents[name] = source.read()
+    return contents
+
+
 def run_inside(args):
-    # Read before /tmp is replaced: the build tree itself may lie under /tmp.
-    staged = {}
-    for name, path in (("veltrace", args.veltrace), ("virtual_pointer", args.pointer),
-                       ("show_picture", args.show_picture)):
-        with open(path, "rb") as binary:
-            staged[name] = binary.read()
+    # Read before /tmp is replaced: the build tree and the certificates may lie under /tmp.
+    binaries = read_files({"veltrace": args.veltrace, "virtual_pointer": args.pointer,
+                           "show_picture": args.show_picture})
+    certificates = read_files({name: os.path.join(args.service_certs, name)
+                               for name in ("ca.pem", "server.pem", "server.key")})
     subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp"], check=True)
-    scenarios = Scenarios(args, staged)
+    scenarios = Scenarios(args, binaries, certificates)
 
     def on_failure(name):
         if not scenarios.session:
@@ -271,7 +301,11 @@ def run_inside(args):
         with open(os.path.join(scenarios.program_dir, "programs.log")) as log:
             print("  programs' output:\n" + log.read()[-3000:], flush=True)
 
-    return run_scenarios(scenarios, args.k, on_failure, scenarios.stop_session)
+    names = [n for n in dir(scenarios) if n.startswith("test_") and args.k in n]
+    passed, failed = e2e.run_scenarios(scenarios, names, "wayland",
+                                       after_each=scenarios.stop_session, on_failure=on_failure)
+    print(f"{passed} passed, {failed} failed", flush=True)
+    return 0 if failed == 0 else 1
 
 
 def skip(reason):
@@ -280,12 +314,13 @@ def skip(reason):
 
 
 def main():
-    parser = argument_parser()
+    parser = e2e.argument_parser()
     parser.add_argument("--pointer", required=True, help="the virtual-pointer client")
     parser.add_argument("--show-picture", required=True, help="the picture window")
     parser.add_argument("--keep-shots", default="", help="copy the screenshots to this folder")
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     parser.add_argument("--service-log-fd", type=int, help=argparse.SUPPRESS)
+    parser.add_argument("--service-certs", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.inside:
         return run_inside(args)
@@ -297,10 +332,11 @@ def main():
         return skip("missing " + ", ".join(missing))
 
     work = tempfile.mkdtemp(prefix="veltrace-wayland-service-")
+    _, certs = e2e.user_folders(os.path.join(work, "home"), args.certs, session={})
     log = open(os.path.join(work, "service.log"), "a+")
     service = subprocess.Popen(
-        [args.ocrd, "--port", str(args.port), "--cert", os.path.join(args.certs, "server.pem"),
-         "--key", os.path.join(args.certs, "server.key"), "--threads", "2"],
+        [args.ocrd, "--port", str(args.port), "--cert", os.path.join(certs, "server.pem"),
+         "--key", os.path.join(certs, "server.key"), "--threads", "2"],
         stdout=subprocess.PIPE, stderr=log, text=True, preexec_fn=die_with_parent)
     try:
         line = service.stdout.readline()
@@ -308,7 +344,7 @@ def main():
             print(f"e2e_wayland: the service did not start: {line!r}")
             return 1
         inner = [sys.executable, os.path.abspath(__file__), "--inside",
-                 "--service-log-fd", str(log.fileno())] + sys.argv[1:]
+                 "--service-log-fd", str(log.fileno()), "--service-certs", certs] + sys.argv[1:]
         return subprocess.run(["unshare", "--mount", "--propagation", "private", "--pid",
                                "--fork", "--kill-child", "--mount-proc", *inner],
                               pass_fds=[log.fileno()]).returncode

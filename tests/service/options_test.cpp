@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "veltrace_config.h"
 
 namespace vt::ocrd {
@@ -9,14 +11,19 @@ namespace {
 
 using Args = std::vector<std::string_view>;
 
-TEST(ParseOptions, DefaultsComeFromTheBuildSettings) {
+// The port is the build's; the certificates are the running user's.
+TEST(ParseOptions, DefaultsComeFromTheBuildSettingsAndTheUsersDataFolder) {
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    const std::string saved = previous ? previous : "";
+    setenv("XDG_DATA_HOME", "/tmp/veltrace-data", 1);
     std::string error;
     auto options = ParseOptions({}, error);
+    previous ? setenv("XDG_DATA_HOME", saved.c_str(), 1) : unsetenv("XDG_DATA_HOME");
     ASSERT_TRUE(options);
     EXPECT_EQ(options->port, config::kServicePort);
-    EXPECT_EQ(options->certFile, std::string(config::kCertDirectory) + "/server.pem");
-    EXPECT_EQ(options->keyFile, std::string(config::kCertDirectory) + "/server.key");
-    EXPECT_EQ(options->tokenKeyFile, std::string(config::kCertDirectory) + "/token.key");
+    EXPECT_EQ(options->certFile, "/tmp/veltrace-data/veltrace/certs/server.pem");
+    EXPECT_EQ(options->keyFile, "/tmp/veltrace-data/veltrace/certs/server.key");
+    EXPECT_EQ(options->tokenKeyFile, "/tmp/veltrace-data/veltrace/certs/token.key");
     EXPECT_GE(options->threads, 1u);
     EXPECT_EQ(options->languages, "chi_sim+eng");
     EXPECT_EQ(options->tokenLifetime, std::chrono::hours(24 * 30));

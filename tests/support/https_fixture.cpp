@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -26,17 +27,20 @@ std::string ReceivedRequest::Value(const std::string& name) const {
 
 class HttpsFixture::Server {
   public:
-    explicit Server(const TestCertificates& certificates)
-        : https_(certificates.ServerCertificateFile().c_str(),
-                 certificates.ServerKeyFile().c_str()) {
-        if (!https_.is_valid()) throw std::runtime_error("HTTPS fixture: bad certificate");
+    // With no certificates, plain HTTP.
+    explicit Server(const TestCertificates* certificates)
+        : http_(certificates ? std::make_unique<httplib::SSLServer>(
+                                   certificates->ServerCertificateFile().c_str(),
+                                   certificates->ServerKeyFile().c_str())
+                             : std::make_unique<httplib::Server>()) {
+        if (!http_->is_valid()) throw std::runtime_error("HTTPS fixture: bad certificate");
         // Small replies go out at once, as from the real service, not after Nagle's delay.
-        https_.set_tcp_nodelay(true);
-        https_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        http_->set_tcp_nodelay(true);
+        http_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
             Handle(request, response, request.body);
         });
         // Bodies are read here: httplib's own reading refuses form bodies beyond 8 KiB.
-        https_.Post(".*", [this](const httplib::Request& request, httplib::Response& response,
+        http_->Post(".*", [this](const httplib::Request& request, httplib::Response& response,
                                  const httplib::ContentReader& reader) {
             std::string body;
             reader([&body](const char* data, size_t length) {
@@ -45,10 +49,10 @@ class HttpsFixture::Server {
             });
             Handle(request, response, body);
         });
-        port_ = https_.bind_to_any_port("127.0.0.1");
+        port_ = http_->bind_to_any_port("127.0.0.1");
         if (port_ <= 0) throw std::runtime_error("HTTPS fixture: cannot bind");
-        thread_ = std::thread([this] { https_.listen_after_bind(); });
-        while (!https_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        thread_ = std::thread([this] { http_->listen_after_bind(); });
+        while (!http_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
     ~Server() {
@@ -57,7 +61,7 @@ class HttpsFixture::Server {
             stopping_ = true;
         }
         stopped_.notify_all();
-        https_.stop();
+        http_->stop();
         thread_.join();
     }
 
@@ -163,7 +167,7 @@ class HttpsFixture::Server {
             });
     }
 
-    httplib::SSLServer https_;
+    const std::unique_ptr<httplib::Server> http_;
     int port_ = 0;
     std::thread thread_;
     mutable std::mutex mutex_;
@@ -174,7 +178,9 @@ class HttpsFixture::Server {
 };
 
 HttpsFixture::HttpsFixture(const TestCertificates& certificates)
-    : server_(std::make_unique<Server>(certificates)) {}
+    : server_(std::make_unique<Server>(&certificates)) {}
+
+HttpsFixture::HttpsFixture(PlainHttp) : server_(std::make_unique<Server>(nullptr)), plain_(true) {}
 
 HttpsFixture::~HttpsFixture() = default;
 
@@ -183,7 +189,7 @@ int HttpsFixture::Port() const {
 }
 
 std::string HttpsFixture::Url(const std::string& target) const {
-    return "https://127.0.0.1:" + std::to_string(Port()) + target;
+    return (plain_ ? "http://127.0.0.1:" : "https://127.0.0.1:") + std::to_string(Port()) + target;
 }
 
 void HttpsFixture::Reply(const std::string& path, CannedReply reply) {

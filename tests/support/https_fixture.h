@@ -1,6 +1,7 @@
 #pragma once
-// A loopback HTTPS server for tests of HTTP clients: canned replies by path, a record of every
-// request exactly as it arrived, and replies that hang, trickle or run past any sane size.
+// A loopback HTTPS server (or a plain HTTP one) for tests of HTTP clients: canned replies by path,
+// a record of every request exactly as it arrived, and replies that hang, trickle or run past any
+// sane size.
 
 #include <chrono>
 #include <memory>
@@ -45,16 +46,21 @@ struct ReceivedRequest {
     std::string Value(const std::string& name) const;
 };
 
+// Asks HttpsFixture for plain HTTP: the server that a refused redirect must never reach.
+struct PlainHttp {};
+
 class HttpsFixture {
   public:
     // Serves on 127.0.0.1, on a free port, with the server certificate of `certificates`.
     explicit HttpsFixture(const TestCertificates& certificates = SharedTestCertificates());
+    // Serves plain HTTP on 127.0.0.1, on a free port.
+    explicit HttpsFixture(PlainHttp);
     ~HttpsFixture();
     HttpsFixture(const HttpsFixture&) = delete;
     HttpsFixture& operator=(const HttpsFixture&) = delete;
 
     int Port() const;
-    // "https://127.0.0.1:<port>" followed by `target`.
+    // "https://127.0.0.1:<port>" (or "http://" for plain HTTP) followed by `target`.
     std::string Url(const std::string& target) const;
 
     // Answers requests for `path` (without query); any other path gets 404 "no canned reply".
@@ -65,6 +71,7 @@ class HttpsFixture {
   private:
     class Server;
     std::unique_ptr<Server> server_;
+    bool plain_ = false;
 };
 
 }  // namespace vt::test

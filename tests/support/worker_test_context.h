@@ -39,7 +39,7 @@ class WorkerTestContext {
         context.downloader = &downloader_;
         context.requestObjects = &requestObjects_;
         context.scriptEngines = SandboxedScriptEngines();
-        context.programDirectory = directory_;
+        context.settingsDirectory = directory_;
         context.service = {"https", "127.0.0.1", port};
         values.deviceId.Set(Text(kDeviceIdentifier));
     }

@@ -9,7 +9,6 @@ namespace vt {
 namespace {
 
 using std::chrono::milliseconds;
-using std::chrono::seconds;
 
 // Credentials flag of SetProxyCredentials: 0 names the server's credentials, 1 the proxy's.
 constexpr int kCredentialsForServer = 0;
@@ -17,12 +16,15 @@ constexpr int kCredentialsForProxy = 1;
 
 class CurlRequestObject : public RequestObject {
   public:
-    explicit CurlRequestObject(const CurlSettings& settings) : settings_(settings) {}
+    // The caller posts to one fixed address: a redirect may not take the request elsewhere.
+    explicit CurlRequestObject(const CurlSettings& settings) : settings_(settings) {
+        request_.sameServerRedirectsOnly = true;
+    }
 
     void SetTimeouts(int /*resolveMs*/, int connectMs, int sendMs, int receiveMs) override {
         if (connectMs > 0) request_.connectTimeout = milliseconds(connectMs);
-        const long long stallMs = std::max(sendMs, receiveMs);
-        if (stallMs > 0) request_.stallTimeout = seconds((stallMs + 999) / 1000);
+        const int stallMs = std::max(sendMs, receiveMs);
+        if (stallMs > 0) request_.stallTimeout = milliseconds(stallMs);
     }
 
     void SetProxy(int setting, const Text& proxyServer) override {

@@ -11,7 +11,8 @@ namespace vt {
 
 // Makes libcurl request objects (creation never fails). Without SetTimeouts an object uses the
 // settings' connect and stall limits; SetTimeouts replaces them (connect: its connect value;
-// stall: the larger of send and receive, in whole seconds, at least 1).
+// stall: the larger of send and receive). Redirects are followed only on the same host and port
+// and never from https to http; a refused one fails the request.
 class CurlRequestObjectFactory : public RequestObjectFactory {
   public:
     explicit CurlRequestObjectFactory(CurlSettings settings = {});

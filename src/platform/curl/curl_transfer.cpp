@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <climits>
 #include <memory>
 #include <string_view>
@@ -17,6 +19,8 @@ namespace {
 // The response headers of one exchange (all responses of a redirect chain) may not exceed this.
 constexpr size_t kMaxHeaderBytes = 256 * 1024;
 constexpr long kMaxRedirects = 10;
+// How often a quiet exchange is checked for a stall.
+constexpr std::chrono::milliseconds kStallCheck{50};
 constexpr const char* kFallbackSystemBundle = "/etc/ssl/certs/ca-certificates.crt";
 
 struct EasyDeleter {
@@ -105,13 +109,114 @@ void SetTrust(CURL* easy, const CurlSettings& settings) {
     TrustCas(easy, systemBundle ? systemBundle : kFallbackSystemBundle, settings.extraCaFile);
 }
 
-// A stall is less than one byte per second over the whole stall time.
-void SetTimeouts(CURL* easy, std::chrono::milliseconds connect, std::chrono::seconds stall) {
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(std::clamp<long long>(connect.count(), 1, LONG_MAX)));
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
-                     static_cast<long>(std::clamp<long long>(stall.count(), 1, LONG_MAX)));
+// The lower-case text of one part of a parsed URL; empty when it has none.
+std::string UrlPart(CURLU* url, CURLUPart part) {
+    char* text = nullptr;
+    if (curl_url_get(url, part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK) return {};
+    std::string value(text);
+    curl_free(text);
+    std::transform(value.begin(), value.end(), value.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return value;
+}
+
+struct Server {
+    std::string scheme;
+    std::string hostAndPort;  // empty when the URL cannot be parsed
+};
+
+Server ServerOf(const char* url) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parts(curl_url(), curl_url_cleanup);
+    if (!parts || !url || curl_url_set(parts.get(), CURLUPART_URL, url, 0) != CURLUE_OK) return {};
+    const std::string host = UrlPart(parts.get(), CURLUPART_HOST);
+    const std::string port = UrlPart(parts.get(), CURLUPART_PORT);
+    if (host.empty() || port.empty()) return {};
+    return {UrlPart(parts.get(), CURLUPART_SCHEME), host + ":" + port};
+}
+
+struct RedirectRule {
+    CURL* easy = nullptr;
+    std::string hostAndPort;  // of the first request
+};
+
+// Runs before each request of a redirect chain is sent: one to another host or port is refused.
+int CheckRedirectTarget(void* user, char*, char*, int, int) {
+    const auto* rule = static_cast<const RedirectRule*>(user);
+    const char* url = nullptr;
+    curl_easy_getinfo(rule->easy, CURLINFO_EFFECTIVE_URL, &url);
+    const std::string target = ServerOf(url).hostAndPort;
+    return !target.empty() && target == rule->hostAndPort ? CURL_PREREQFUNC_OK
+                                                          : CURL_PREREQFUNC_ABORT;
+}
+
+// Redirects never lead from https to http; with `sameServerRedirectsOnly` they stay on the first
+// request's host and port.
+void SetRedirects(CURL* easy, const TransferRequest& request, RedirectRule& rule) {
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    const Server server = ServerOf(request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
+                     server.scheme == "https" ? "https" : "http,https");
+    if (!request.sameServerRedirectsOnly) return;
+    rule = {easy, server.hostAndPort};
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, CheckRedirectTarget);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, &rule);
+}
+
+// Bytes moved so far (received headers and body, sent body), and since when that count stands.
+struct Activity {
+    curl_off_t bytes = -1;
+    std::chrono::steady_clock::time_point since;
+};
+
+// True when nothing has been received or sent for `stall`. The count starts once the connection
+// is ready; connecting has a limit of its own.
+bool Stalled(CURL* easy, Activity& activity, std::chrono::milliseconds stall) {
+    curl_off_t ready = 0, sent = 0, received = 0;
+    long headers = 0;
+    curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &ready);
+    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    curl_easy_getinfo(easy, CURLINFO_HEADER_SIZE, &headers);
+    const curl_off_t bytes = ready == 0 ? -1 : sent + received + headers;
+    const auto now = std::chrono::steady_clock::now();
+    if (bytes != activity.bytes) {
+        activity = {bytes, now};
+        return false;
+    }
+    return bytes >= 0 && now - activity.since >= stall;
+}
+
+// Runs the exchange, waking at least every kStallCheck to see whether it has stalled.
+CURLcode Perform(CURL* easy, std::chrono::milliseconds stall) {
+    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(),
+                                                                curl_multi_cleanup);
+    if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) {
+        return CURLE_OUT_OF_MEMORY;
+    }
+    CURLcode result = CURLE_OK;
+    Activity activity;
+    int running = 1;
+    while (running > 0) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            result = CURLE_SEND_ERROR;
+            break;
+        }
+        if (running == 0) break;
+        if (Stalled(easy, activity, stall)) {
+            result = CURLE_OPERATION_TIMEDOUT;
+            break;
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(kStallCheck.count()), nullptr);
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+            result = message->data.result;
+        }
+    }
+    curl_multi_remove_handle(multi.get(), easy);
+    return result;
 }
 
 // User agent, server credentials, proxy and proxy credentials.
@@ -154,13 +259,14 @@ TransferResult PerformTransfer(const TransferRequest& request, const CurlSetting
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+    RedirectRule redirectRule;
+    SetRedirects(h, request, redirectRule);
     SetTrust(h, settings);
-    SetTimeouts(h, request.connectTimeout.value_or(settings.connectTimeout),
-                request.stallTimeout.value_or(settings.stallTimeout));
+    const std::chrono::milliseconds connect =
+        request.connectTimeout.value_or(settings.connectTimeout);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::clamp<long long>(connect.count(), 1, LONG_MAX)));
     SetMethodAndBody(h, request);
     HeaderList headers = HeaderLines(request);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
@@ -173,7 +279,7 @@ TransferResult PerformTransfer(const TransferRequest& request, const CurlSetting
     Reception reception;
     reception.maxBodyBytes = settings.maxBodyBytes;
     SetReception(h, reception);
-    if (curl_easy_perform(h) != CURLE_OK) return {};
+    if (Perform(h, request.stallTimeout.value_or(settings.stallTimeout)) != CURLE_OK) return {};
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     return {true, static_cast<int>(status), std::move(reception.headerLines),

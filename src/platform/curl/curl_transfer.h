@@ -1,7 +1,8 @@
 #pragma once
 // One complete HTTP exchange on libcurl, shared by the adapters: only http and https (redirects
-// included), peer and host always verified against the system store plus the extra CA, body and
-// headers capped, connect and stall time-outs. Internal to platform/curl.
+// included, but never from https down to http), peer and host always verified against the system
+// store plus the extra CA, body and headers capped, connect and stall time-outs. Internal to
+// platform/curl.
 
 #include <chrono>
 #include <optional>
@@ -21,13 +22,15 @@ struct TransferRequest {
     std::string userAgent;                                     // none when empty
     Bytes body;
     bool followRedirects = true;
+    // Redirects may not lead to another host or port; one that does fails the exchange.
+    bool sameServerRedirectsOnly = false;
     bool sharedCookies = false;  // use the process-wide cookie store
     std::string proxy;           // none when empty
     std::string proxyUser, proxyPassword;
     std::string serverUser, serverPassword;
     // The settings' limits when unset.
     std::optional<std::chrono::milliseconds> connectTimeout;
-    std::optional<std::chrono::seconds> stallTimeout;
+    std::optional<std::chrono::milliseconds> stallTimeout;
 };
 
 struct TransferResult {

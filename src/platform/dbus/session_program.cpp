@@ -6,10 +6,11 @@
 #include <QTimer>
 #include <utility>
 
+#include "veltrace_config.h"
+
 namespace vt {
 namespace {
 
-constexpr char kBusName[] = "org.veltrace.Veltrace";
 constexpr char kObjectPath[] = "/org/veltrace/Veltrace";
 constexpr char kInterface[] = "org.veltrace.Veltrace";
 // A program that runs answers at once; the request itself is carried out afterwards.
@@ -42,7 +43,7 @@ bool AskRunningProgram(ProgramRequest request) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
     const QDBusMessage call = QDBusMessage::createMethodCall(
-        QLatin1String(kBusName), QLatin1String(kObjectPath), QLatin1String(kInterface),
+        QLatin1String(config::kAppId), QLatin1String(kObjectPath), QLatin1String(kInterface),
         request == ProgramRequest::kCapture ? QStringLiteral("Capture") : QStringLiteral("Show"));
     return bus.call(call, QDBus::Block, kAskTimeoutMs).type() == QDBusMessage::ReplyMessage;
 }
@@ -54,7 +55,7 @@ SessionProgram::SessionProgram() {
 SessionProgram::~SessionProgram() {
     if (!registered_) return;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.unregisterService(QLatin1String(kBusName));
+    bus.unregisterService(QLatin1String(config::kAppId));
     bus.unregisterObject(QLatin1String(kObjectPath));
 }
 
@@ -63,7 +64,7 @@ bool SessionProgram::Register() {
     if (!bus.isConnected()) return false;
     // The object first: a request that arrives the moment the name is ours finds it.
     if (!bus.registerObject(QLatin1String(kObjectPath), this)) return false;
-    if (!bus.registerService(QLatin1String(kBusName))) {
+    if (!bus.registerService(QLatin1String(config::kAppId))) {
         bus.unregisterObject(QLatin1String(kObjectPath));
         return false;
     }

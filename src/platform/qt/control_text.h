@@ -1,20 +1,21 @@
 #pragma once
-// The text of a control as the system's code-page-936 text. Edit boxes are QLineEdit
-// (single-line) or QPlainTextEdit (multi-line, where a line break reads as CR LF); labels,
+// The text of a control as the system's code-page-936 text. Multi-line edit boxes are
+// QPlainTextEdit (a line break reads as CR LF); hidden storage controls are StoredText; labels,
 // buttons and check boxes give their caption. GUI thread only.
 
 #include "text/text.h"
 
+class QObject;
+class QPlainTextEdit;
 class QString;
-class QWidget;
 
 namespace vt {
 
-Text ReadControlText(const QWidget* control);
+Text ReadControlText(const QObject* control);
 // Replaces the text; raises the control's text-changed signal when the text differs.
-void WriteControlText(QWidget* control, const Text& text);
+void WriteControlText(QObject* control, const Text& text);
 // Adds `text` at the end, without any separator, as one change.
-void AppendControlText(QWidget* control, const Text& text);
+void AppendControlText(QObject* control, const Text& text);
 
 // Code-page-936 text to and from Qt strings.
 QString ToQString(const Text& text);

@@ -83,11 +83,12 @@ bool GuiCallsShutDown() {
     return shutDown;
 }
 
-void StartDetached(std::function<void()> routine) {
+bool StartDetached(std::function<void()> routine) {
     try {
         std::thread(std::move(routine)).detach();
+        return true;
     } catch (const std::system_error&) {
-        // No thread could be made (resources exhausted): the routine does not run.
+        return false;
     }
 }
 

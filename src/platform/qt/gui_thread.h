@@ -23,7 +23,8 @@ void PostToGuiThread(std::function<void()> task);
 void ShutDownGuiCalls();
 bool GuiCallsShutDown();
 
-// Starts `routine` on a new detached thread; nobody waits for it.
-void StartDetached(std::function<void()> routine);
+// Starts `routine` on a new detached thread; nobody waits for it. False, without running it, when
+// no thread could be made (resources exhausted).
+bool StartDetached(std::function<void()> routine);
 
 }  // namespace vt

@@ -2,17 +2,40 @@
 
 #include <QFileDialog>
 #include <QStringList>
+#include <optional>
 
 #include "platform/qt/control_text.h"
 
 namespace vt {
 
+namespace {
+
+// The description without the parenthesised pattern list at its end, when it has one that names
+// exactly `patterns`; nothing otherwise.
+std::optional<QString> WithoutListedPatterns(const QString& description,
+                                             const QStringList& patterns) {
+    for (QChar separator : {QChar(';'), QChar(' ')}) {
+        const QString listed = '(' + patterns.join(separator) + ')';
+        if (description.endsWith(listed)) return description.chopped(listed.size());
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 QString OpenFileDialog::QtFilter(const Text& filter) {
     const QStringList parts = ToQString(filter).split('|');
     QStringList entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList patterns = parts[i + 1].split(';', Qt::SkipEmptyParts);
-        entries << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(' '));
+        const QStringList patterns = parts[i + 1].split(';', Qt::SkipEmptyParts);
+        const QString list = '(' + patterns.join(' ') + ')';
+        // A description that lists the patterns already, as "(*.jpg;*.bmp)" does, shows them
+        // once: Qt reads the list at the end of the entry.
+        if (const std::optional<QString> shown = WithoutListedPatterns(parts[i], patterns)) {
+            entries << *shown + list;
+        } else {
+            entries << parts[i] + ' ' + list;
+        }
     }
     return entries.join(QStringLiteral(";;"));
 }

@@ -3,6 +3,7 @@
 #include "platform/qt/control_text.h"
 #include "platform/qt/gui_thread.h"
 #include "platform/qt/message_box.h"
+#include "text/codepage.h"
 
 namespace vt {
 
@@ -13,29 +14,29 @@ QtMainWindowServices::QtMainWindowServices(QWidget* window, QProgressBar* progre
       timer_(timer),
       destroyWindow_(std::move(destroyWindow)) {}
 
-QWidget* QtMainWindowServices::Find(std::string_view control) const {
+QObject* QtMainWindowServices::Find(std::string_view control) const {
     if (!window_) return nullptr;
-    return window_->findChild<QWidget*>(
+    return window_->findChild<QObject*>(
         QString::fromUtf8(control.data(), static_cast<qsizetype>(control.size())));
 }
 
 Text QtMainWindowServices::ControlText(std::string_view control) {
     Text text;
     RunOnGuiThread([&] {
-        if (QWidget* widget = Find(control)) text = ReadControlText(widget);
+        if (QObject* found = Find(control)) text = ReadControlText(found);
     });
     return text;
 }
 
 void QtMainWindowServices::SetControlText(std::string_view control, const Text& text) {
     RunOnGuiThread([&] {
-        if (QWidget* widget = Find(control)) WriteControlText(widget, text);
+        if (QObject* found = Find(control)) WriteControlText(found, text);
     });
 }
 
 void QtMainWindowServices::AppendControlText(std::string_view control, const Text& text) {
     RunOnGuiThread([&] {
-        if (QWidget* widget = Find(control)) vt::AppendControlText(widget, text);
+        if (QObject* found = Find(control)) vt::AppendControlText(found, text);
     });
 }
 
@@ -60,7 +61,14 @@ void QtMainWindowServices::DestroyMainWindow() {
 }
 
 void QtMainWindowServices::StartThread(std::function<void()> routine) {
-    StartDetached(std::move(routine));
+    StartThreadOrTell(std::move(routine));
+}
+
+bool StartThreadOrTell(std::function<void()> routine) {
+    if (StartDetached(std::move(routine))) return true;
+    ShowMessageBox(Utf8ToCp936("系统资源不足，无法启动后台任务，请关闭一些程序后重试。"),
+                   MessageIcon::kStop, Utf8ToCp936("启动任务失败："));
+    return false;
 }
 
 void SetTimerPeriod(QTimer& timer, int milliseconds) {

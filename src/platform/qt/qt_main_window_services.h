@@ -14,9 +14,9 @@ namespace vt {
 
 class QtMainWindowServices : public MainWindowServices {
   public:
-    // Controls are found among the children of `window` by object name; `destroyWindow` ends
-    // the program's main window. The window and its controls may be gone later: calls on them
-    // then do nothing and read empty values.
+    // Controls (widgets and hidden storage) are found among the children of `window` by object
+    // name; `destroyWindow` ends the program's main window. The window and its controls may be
+    // gone later: calls on them then do nothing and read empty values.
     QtMainWindowServices(QWidget* window, QProgressBar* progressBar, QTimer* timer,
                          std::function<void()> destroyWindow);
 
@@ -30,13 +30,17 @@ class QtMainWindowServices : public MainWindowServices {
     void StartThread(std::function<void()> routine) override;
 
   private:
-    QWidget* Find(std::string_view control) const;
+    QObject* Find(std::string_view control) const;
 
     QPointer<QWidget> window_;
     QPointer<QProgressBar> progressBar_;
     QPointer<QTimer> timer_;
     std::function<void()> destroyWindow_;
 };
+
+// Starts `routine` on a new detached thread; when none can be made (resources exhausted), tells
+// the user and returns false. Any thread.
+bool StartThreadOrTell(std::function<void()> routine);
 
 // Sets a timer's period in milliseconds, restarting it; 0 stops it. GUI thread only.
 void SetTimerPeriod(QTimer& timer, int milliseconds);

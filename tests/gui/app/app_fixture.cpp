@@ -29,6 +29,10 @@ void AppFixture::SetUp() {
     services.values = &values;
     services.clipboard = &clipboard;
     services.resultDirectory = directory.path().toStdString();
+    if (!documentsResultDirectory.empty()) {
+        services.resultDirectory = documentsResultDirectory;
+        services.resultsBesideProgram = false;
+    }
     services.startCapture = [this] {
         windowVisibleDuringCapture = window->isVisible();
         return captureResult;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -44,6 +45,8 @@ class AppFixture : public testing::Test {
     bool WaitForJobs(size_t count);
 
     QTemporaryDir directory;
+    // The save command's folder when set before SetUp (the program directory otherwise).
+    std::filesystem::path documentsResultDirectory;
     ProcessValues values;
     QtClipboard clipboard;
     std::shared_ptr<Recording> recording = std::make_shared<Recording>();

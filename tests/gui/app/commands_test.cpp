@@ -1,16 +1,21 @@
 // The commands of the main window: save, clear, the clipboard copy, capture, progress display,
 // the view command, and the two hidden commands.
 
+#include <pthread.h>
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
 #include <QSignalSpy>
 #include <QTest>
+#include <fstream>
 #include <thread>
 
 #include "app/result_file.h"
 #include "app_fixture.h"
+#include "support/file_size_limit.h"
 #include "text/codepage.h"
 
 namespace vt::test {
@@ -91,6 +96,69 @@ TEST_F(SaveTest, UnwritableFileIsReportedNotConfirmed) {
     EXPECT_NE(messages[0].text.find(directory.path().toStdString()), Text::npos);
 }
 
+// An installed program saves into the Veltrace folder of the user's documents, made on the first
+// save, and names the whole path in its message.
+class SaveToDocumentsTest : public SaveTest {
+  protected:
+    SaveToDocumentsTest() {
+        documentsResultDirectory =
+            std::filesystem::path(directory.path().toStdString()) / "Documents" / "Veltrace";
+    }
+};
+
+TEST_F(SaveToDocumentsTest, MakesTheFolderAndSaysWhereTheFileWent) {
+    window->Controls().resultBox->setPlainText(QString::fromUtf8("文档"));
+    const QString before = ResultFileStem(QDateTime::currentDateTime());
+    window->SaveCommand();
+    const QString after = ResultFileStem(QDateTime::currentDateTime());
+    const std::filesystem::path folder = documentsResultDirectory;
+    const QString stem =
+        std::filesystem::exists(folder / (after + ".txt").toStdString()) ? after : before;
+    const std::filesystem::path file = folder / (stem + ".txt").toStdString();
+    EXPECT_EQ(FileContent(QString::fromStdString(file.string())), QByteArray("文档\r\n"));
+    const auto messages = recording->Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              Cp936("导出成功,文件保存在文档目录\r\n") + Utf8ToCp936(file.string()));
+    EXPECT_EQ(messages[0].icon, MessageIcon::kNone);
+}
+
+// The disk fills up in the middle of a save: the failure is reported and the file is as it was,
+// so that the next save (here in the same second) does not append to a fragment.
+TEST_F(SaveTest, SaveOnAFullDiskLeavesTheFileAsItWas) {
+    const QString text = QString(20 * 1024, 'r');
+    window->Controls().resultBox->setPlainText(text);
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "existing file" : "new file");
+        recording->messages.clear();
+        // Whatever second the saves land in, its file is in the same state.
+        QStringList files;
+        for (int s = 0; s < 4; ++s) {
+            files << directory.filePath(ResultFileStem(QDateTime::currentDateTime().addSecs(s)) +
+                                        ".txt");
+            QFile::remove(files.back());
+            QFile file(files.back());
+            if (existing && file.open(QIODevice::WriteOnly)) file.write("old\r\n");
+        }
+        {
+            test::FileSizeLimit fullDisk(8 * 1024);
+            window->SaveCommand();
+        }
+        const auto messages = recording->Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].icon, MessageIcon::kStop);
+        EXPECT_NE(messages[0].text.find(Cp936("导出失败")), Text::npos);
+        EXPECT_NE(messages[0].text.find(Cp936("文件大小超出系统限制")), Text::npos);
+        for (const QString& file : files) {
+            EXPECT_EQ(FileContent(file), QByteArray(existing ? "old\r\n" : "<missing>"));
+        }
+
+        const QString saved = Save();
+        EXPECT_EQ(FileContent(saved),
+                  QByteArray(existing ? "old\r\n" : "") + text.toUtf8() + QByteArray("\r\n"));
+    }
+}
+
 // Every change of the result box puts its whole text on the clipboard.
 class ClipboardTest : public AppFixture {
   protected:
@@ -129,6 +197,47 @@ TEST_F(ClipboardTest, AddressModeLinesAndClearReachTheClipboard) {
     EXPECT_EQ(window->Controls().resultBox->toPlainText(), QString());
     EXPECT_EQ(QApplication::clipboard()->text(), QString());
     EXPECT_EQ(copies.size(), 3);
+}
+
+// Word wrapping a run without a break opportunity costs time that grows with the square of its
+// length; the result box wraps anywhere while it holds a run that can never fit on a line.
+TEST_F(AppFixture, ResultBoxWrapsAnywhereOnlyWhileItHoldsALongUnbrokenRun) {
+    const Text run(1001, 'x');
+    const Text words = "short words " + Text(600, 'y') + " " + Text(990, 'z');
+    const struct {
+        const char* what;
+        std::function<void(MainWindowServices&)> change;
+        QTextOption::WrapMode mode;
+    } steps[] = {
+        {"words appended", [&](auto& w) { w.AppendControlText("编辑框1", words); },
+         QTextOption::WrapAtWordBoundaryOrAnywhere},
+        {"a run continued across appends",
+         [&](auto& w) { w.AppendControlText("编辑框1", Text(11, 'z')); },
+         QTextOption::WrapAnywhere},
+        {"cleared", [&](auto&) { window->ClearCommand(); },
+         QTextOption::WrapAtWordBoundaryOrAnywhere},
+        {"a long run set", [&](auto& w) { w.SetControlText("编辑框1", "a " + run); },
+         QTextOption::WrapAnywhere},
+        {"words set", [&](auto& w) { w.SetControlText("编辑框1", words); },
+         QTextOption::WrapAtWordBoundaryOrAnywhere},
+        {"Chinese text breaks anywhere anyway",
+         [&](auto& w) {
+             Text chinese;
+             for (int i = 0; i < 1500; ++i) chinese += Cp936("中");
+             w.SetControlText("编辑框1", chinese);
+         },
+         QTextOption::WrapAtWordBoundaryOrAnywhere},
+    };
+    QPlainTextEdit* box = window->Controls().resultBox;
+    for (const auto& step : steps) {
+        step.change(window->WorkerServices());
+        EXPECT_EQ(box->wordWrapMode(), step.mode) << step.what;
+    }
+    window->WorkerServices().SetControlText("编辑框1", "a " + run);
+    EXPECT_EQ(window->WorkerServices().ControlText("编辑框1"), "a " + run);
+    window->ClearCommand();
+    EXPECT_EQ(box->toPlainText(), QString());
+    EXPECT_EQ(QApplication::clipboard()->text(), QString());
 }
 
 TEST_F(AppFixture, CancelledCaptureShowsWindowAgainAndChangesNothing) {
@@ -195,9 +304,66 @@ TEST_F(AppFixture, ProgressRunsInSteps) {
     EXPECT_EQ(bar->value(), 100);
 }
 
+// Leaves the process room for small allocations but not for another thread's stack, so that no
+// thread can be started while the object lives. New threads ask for a stack larger than the room
+// left, so that none comes from the stacks that ended threads left for reuse.
+class NoRoomForAThread {
+  public:
+    NoRoomForAThread() {
+        pthread_getattr_default_np(&oldAttributes_);
+        pthread_attr_t large;
+        pthread_attr_init(&large);
+        pthread_attr_setstacksize(&large, size_t{256} << 20);
+        pthread_setattr_default_np(&large);
+        pthread_attr_destroy(&large);
+        getrlimit(RLIMIT_AS, &oldLimit_);
+        rlimit tight = oldLimit_;
+        tight.rlim_cur = (static_cast<rlim_t>(VirtualSizeKb()) << 10) + (rlim_t{64} << 20);
+        setrlimit(RLIMIT_AS, &tight);
+    }
+    ~NoRoomForAThread() {
+        setrlimit(RLIMIT_AS, &oldLimit_);
+        pthread_setattr_default_np(&oldAttributes_);
+        pthread_attr_destroy(&oldAttributes_);
+    }
+
+  private:
+    static long VirtualSizeKb() {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
+        }
+        return 0;
+    }
+
+    rlimit oldLimit_{};
+    pthread_attr_t oldAttributes_{};
+};
+
+// A recognition whose thread cannot be started is reported, and the progress display stops
+// instead of cycling for ever.
+TEST_F(AppFixture, RecognitionThatCannotStartIsReportedAndStopsTheProgress) {
+    {
+        NoRoomForAThread noRoom;
+        window->StartRecognition(1);
+    }
+    EXPECT_FALSE(window->Controls().timer->isActive());
+    EXPECT_EQ(window->Controls().progress->value(), 0);
+    const auto messages = recording->Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, Cp936("系统资源不足，无法启动后台任务，请关闭一些程序后重试。"));
+    EXPECT_EQ(messages[0].icon, MessageIcon::kStop);
+    QTest::qWait(50);
+    EXPECT_TRUE(recording->Jobs().empty());
+
+    window->StartRecognition(1);
+    EXPECT_TRUE(WaitForJobs(1)) << "threads start again once there is room";
+}
+
 TEST_F(AppFixture, TextChangeOfUpdateBoxDestroysWindow) {
     QSignalSpy destroyed(window.get(), &MainWindow::destroyRequested);
-    window->Controls().update->setText("x");
+    window->Controls().update->SetText("x");
     EXPECT_EQ(destroyed.count(), 1);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(window->Destroyed());
@@ -255,8 +421,8 @@ void AnswerFileDialog(const QString& path) {
             QTimer::singleShot(10, *answer);
             return;
         }
-        EXPECT_TRUE(
-            dialog->nameFilters().join(";;").contains("*.jpg *.bmp *.ico *.png *.gif *.cur"));
+        // The patterns are shown once, though the filter's description lists them too.
+        EXPECT_EQ(dialog->nameFilters(), QStringList{"(*.jpg *.bmp *.ico *.png *.gif *.cur)"});
         if (path.isEmpty()) {
             dialog->reject();
         } else {
@@ -265,6 +431,21 @@ void AnswerFileDialog(const QString& path) {
         }
     };
     QTimer::singleShot(0, *answer);
+}
+
+TEST(OpenFileDialogFilter, ShowsEachPatternListOnce) {
+    const struct {
+        const char* filter;
+        const char* qtFilter;
+    } cases[] = {
+        {"(*.jpg;*.bmp)|*.jpg;*.bmp", "(*.jpg *.bmp)"},
+        {"Images (*.png *.gif)|*.png;*.gif", "Images (*.png *.gif)"},
+        {"Images|*.png;*.jpg|All|*.*", "Images (*.png *.jpg);;All (*.*)"},
+        {"Pictures (*.png)|*.png;*.gif", "Pictures (*.png) (*.png *.gif)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OpenFileDialog::QtFilter(c.filter), QString::fromUtf8(c.qtFilter)) << c.filter;
+    }
 }
 
 TEST_F(AppFixture, LoadImageCancelledChangesNothing) {

@@ -38,7 +38,7 @@ TEST_F(AppFixture, WorkerReadsAndWritesHiddenStorageExactly) {
     }
     worker.join();
     EXPECT_EQ(readBack, answer);
-    EXPECT_FALSE(window->Controls().recognitionAnswer->isVisible());
+    EXPECT_EQ(window->Controls().recognitionAnswer->text(), answer);
     EXPECT_EQ(window->WorkerServices().ControlText("no such control"), Text());
 }
 

@@ -40,13 +40,6 @@ const ControlRow kLayout[] = {
     {"单选框2", "QRadioButton", "分组框1", {57, 43, 56, 24}, false, "接口2"},
     {"透明标签1", "QLabel", "分组框1", {43, 240, 160, 32}, true, "澄溪"},
     {"标签2", "QLabel", "分组框1", {12, 307, 56, 24}, false, "图片地址："},
-    {"url", "QLineEdit", "分组框1", {69, 302, 240, 36}, false, ""},
-    {"更新", "QLineEdit", "分组框1", {8, 240, 64, 24}, false, ""},
-    {"返回数据", "QLineEdit", "分组框1", {312, 248, 16, 24}, false, ""},
-    {"返回验证", "QLineEdit", "图片框1", {196, 55, 104, 40}, false, ""},
-    {"当前", "QLineEdit", "图片框1", {68, 95, 56, 40}, false, ""},
-    {"配置", "QLineEdit", "图片框1", {44, 31, 72, 48}, false, ""},
-    {"输出", "QLineEdit", "图片框1", {68, 175, 72, 32}, false, ""},
     {"进度条1", "QProgressBar", "", {2, 267, 688, 24}, true, nullptr},
 };
 
@@ -70,6 +63,22 @@ TEST_F(AppFixture, EveryControlAtItsPlaceWithItsCaptionAndVisibility) {
         } else {
             EXPECT_EQ(ToQString(ReadControlText(control)), caption);
         }
+    }
+}
+
+// The hidden edit boxes that only hold texts for the program: named storage, never a widget.
+TEST_F(AppFixture, HiddenStorageControlsHoldEmptyTextAndNoWidget) {
+    const std::pair<const char*, const char*> kStorage[] = {
+        {"url", "分组框1"},  {"更新", "分组框1"}, {"返回数据", "分组框1"}, {"返回验证", "图片框1"},
+        {"当前", "图片框1"}, {"配置", "图片框1"}, {"输出", "图片框1"},
+    };
+    for (const auto& [name, parent] : kStorage) {
+        SCOPED_TRACE(name);
+        auto* control = window->findChild<StoredText*>(QString::fromUtf8(name));
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->parent()->objectName(), QString::fromUtf8(parent));
+        EXPECT_EQ(control->text(), Text());
+        EXPECT_EQ(window->findChild<QWidget*>(QString::fromUtf8(name)), nullptr);
     }
 }
 

@@ -1,36 +1,31 @@
-// StartCapture end to end on the offscreen platform: settings, cancel, confirm, the pointer in
-// the frozen screen, one capture at a time.
+// StartCapture end to end: settings, cancel, confirm, the pointer in the frozen screen, one
+// capture at a time, and the captures that cannot start.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCursor>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 
 #include "capture/bmp_result.h"
 #include "capture/selection_overlay.h"
 #include "capture/start_capture.h"
+#include "overlay_fixture.h"
 #include "platform/qt/clipboard_qt.h"
 
 namespace vt {
 namespace {
 
-SelectionOverlay* ShownOverlay() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("SelectionOverlay") && widget->isVisible()) {
-            return static_cast<SelectionOverlay*>(widget);
-        }
-    }
-    return nullptr;
-}
+using test::ShownOverlay;
 
-// Runs StartCapture and, as soon as the overlay shows, `during` on it.
-int Capture(const std::function<void(SelectionOverlay&)>& during, bool captureCursor = false,
+// Runs StartCapture and, as soon as the overlay shows, `during` on its window.
+int Capture(const std::function<void(QWidget&)>& during, bool captureCursor = false,
             std::optional<Colour> frameColour = std::nullopt) {
     bool ran = false;
     QTimer::singleShot(0, [&] {
-        SelectionOverlay* overlay = ShownOverlay();
+        QWidget* overlay = ShownOverlay();
         ASSERT_NE(overlay, nullptr);
         ran = true;
         during(*overlay);
@@ -40,7 +35,7 @@ int Capture(const std::function<void(SelectionOverlay&)>& during, bool captureCu
     return result;
 }
 
-void Escape(SelectionOverlay& overlay) {
+void Escape(QWidget& overlay) {
     QTest::keyClick(&overlay, Qt::Key_Escape);
 }
 
@@ -57,12 +52,13 @@ TEST(StartCapture, CancelReturnsZeroAndSetsTheColours) {
 }
 
 TEST(StartCapture, ConfirmReturnsOneWithTheSelectionOnTheClipboard) {
-    const int result = Capture([](SelectionOverlay& overlay) {
+    const int result = Capture([](QWidget& overlay) {
         EXPECT_EQ(overlay.geometry(), QRect(0, 0, 1920, 1080));
-        QTest::mousePress(&overlay, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
-        QTest::mouseMove(&overlay, QPoint(300, 200));
-        QTest::mouseRelease(&overlay, Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
-        QTest::mouseDClick(&overlay, Qt::LeftButton, Qt::NoModifier, QPoint(150, 100));
+        QWindow* window = overlay.windowHandle();
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
+        QTest::mouseMove(window, QPoint(300, 200));
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(150, 100));
     });
     EXPECT_EQ(result, 1);
     QtClipboard clipboard;
@@ -72,31 +68,44 @@ TEST(StartCapture, ConfirmReturnsOneWithTheSelectionOnTheClipboard) {
 }
 
 TEST(StartCapture, PointerIsInTheFrozenScreenOnlyWhenAsked) {
-    QCursor::setPos(600, 400);
-    const QRect around(590, 390, 40, 40);
+    const QPoint pointer(600, 400);
+    QCursor::setPos(pointer);
+    QTest::qWait(50);
+    const QRect around(pointer - QPoint(50, 50), QSize(100, 100));
     QImage with, without;
-    Capture([&](SelectionOverlay& overlay) {
-        without = overlay.Picture().copy(around);
+    Capture([&](QWidget& overlay) {
+        without = overlay.grab(around).toImage();
         Escape(overlay);
     });
     Capture(
-        [&](SelectionOverlay& overlay) {
-            with = overlay.Picture().copy(around);
+        [&](QWidget& overlay) {
+            with = overlay.grab(around).toImage();
             Escape(overlay);
         },
         true);
-    EXPECT_TRUE(TheCaptureState().drawCursor);
+    const CaptureState& state = TheCaptureState();
+    EXPECT_TRUE(state.drawCursor);
     ASSERT_FALSE(with.isNull());
-    EXPECT_NE(with, without);
-    // The arrow's tip (its hot spot) sits on the pointer position; nothing above or left of it.
-    EXPECT_NE(with.pixel(11, 12), without.pixel(11, 12));
-    EXPECT_EQ(with.copy(0, 0, 40, 9), without.copy(0, 0, 40, 9));
-    EXPECT_EQ(with.copy(0, 0, 9, 40), without.copy(0, 0, 9, 40));
+    // The pointer's image, its hot spot on the pointer position, is the only difference.
+    const QRect image(QPoint(state.cursorSnapshot.position.x - state.cursorSnapshot.hotSpot.x,
+                             state.cursorSnapshot.position.y - state.cursorSnapshot.hotSpot.y),
+                      QSize(state.cursorSnapshot.size.width, state.cursorSnapshot.size.height));
+    EXPECT_EQ(state.cursorSnapshot.position, (Point{pointer.x(), pointer.y()}));
+    int differing = 0;
+    for (int y = 0; y < around.height(); ++y) {
+        for (int x = 0; x < around.width(); ++x) {
+            const bool differs = with.pixel(x, y) != without.pixel(x, y);
+            differing += differs;
+            EXPECT_FALSE(differs && !image.contains(around.topLeft() + QPoint(x, y)))
+                << x << "," << y;
+        }
+    }
+    EXPECT_GT(differing, 10);
 }
 
 TEST(StartCapture, OneCaptureAtATime) {
     int nested = -1;
-    Capture([&](SelectionOverlay& overlay) {
+    Capture([&](QWidget& overlay) {
         nested = StartCapture(false, std::nullopt, 0, 0);
         Escape(overlay);
     });

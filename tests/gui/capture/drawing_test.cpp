@@ -45,7 +45,7 @@ class Drawing : public OverlayTest {
     // What the window shows, with the tips panel painted over the area it covers.
     QImage Shown() {
         QCoreApplication::processEvents();
-        QImage shown = overlay->screen()->grabWindow(overlay->winId()).toImage();
+        QImage shown = Window().screen()->grabWindow(Window().winId()).toImage();
         shown = shown.convertToFormat(QImage::Format_RGB32);
         const QImage& picture = overlay->Picture();
         QImage expectedPanelArea = picture.copy(Panel().geometry());
@@ -54,10 +54,12 @@ class Drawing : public OverlayTest {
     }
 
     QImage FreshComposition(QPoint pointer, bool overPanel) {
-        OverlayCanvas fresh(screen);
-        fresh.Compose(OverlayPictureFor(state, {pointer.x(), pointer.y()}, 1920, overPanel));
+        OverlayCanvas fresh(screen, QPoint(0, 0));
+        fresh.Compose(OverlayPictureFor(state, {pointer.x(), pointer.y()}, kLayout, overPanel));
         return fresh.Picture();
     }
+
+    const DesktopLayout kLayout{{{{0, 0, 1919, 1079}, 1}}};
 };
 
 TEST_F(Drawing, FixedSelectionShowsFrameAndHandlesOnly) {
@@ -155,12 +157,59 @@ TEST(InfoBox, LinesAndOrigin) {
         {{5, 5, 5, 5}, {1851, 500}, {1787, 420}, "(5,5)", "(1,1)", "(1851,500"},
     };
     for (const Case& c : cases) {
-        const InfoBox box = InfoBoxFor(c.selection, c.pointer, 1920);
+        const InfoBox box = InfoBoxFor(c.selection, c.pointer, {{0, 0, 1919, 1079}, 1});
         EXPECT_EQ(box.origin, c.origin);
         EXPECT_EQ(box.lines, (std::array<std::string, 6>{"顶点位置", c.corner, "矩形大小", c.size,
                                                          "光标坐标", c.position}));
         EXPECT_EQ(box.outline,
                   (PixelBox{c.origin.x - 3, c.origin.y - 3, c.origin.x + 55, c.origin.y + 75}));
+    }
+}
+
+// Whatever the numbers, the info box's text keeps a clear pixel between itself and its outline.
+TEST(InfoBox, TextKeepsClearOfItsOutline) {
+    struct Case {
+        Rect selection;
+        Point pointer;
+        double scale;
+    };
+    const Case cases[] = {
+        {{1781, 1041, 1900, 1070}, {1781, 251}, 1},  // "(1781,1041)", "(1781,251"
+        {{0, 0, 999, 499}, {1000, 500}, 1},          // "(1000,500"
+        {{-1000, -1000, 5, 5}, {1999, 1099}, 1},     // "(-1000,-1000)"
+        {{1781, 1041, 1900, 1070}, {1781, 251}, 1.5}, {{-1000, -1000, 5, 5}, {3839, 2159}, 2},
+    };
+    constexpr Colour kOutline = Rgb(0, 255, 0), kText = Rgb(0, 0, 255);
+    for (const Case& c : cases) {
+        const InfoBox box = InfoBoxFor(c.selection, c.pointer, {{0, 0, 3839, 2159}, c.scale});
+        const QPoint origin(box.outline.left - 20, box.outline.top - 20);
+        QImage white(box.outline.right - box.outline.left + 40,
+                     box.outline.bottom - box.outline.top + 40, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        OverlayCanvas canvas(white, origin);
+        OverlayPicture picture;
+        picture.frame = {-9000, -9000, -9000, -9000};  // far off this picture
+        picture.handles = ComputeHandles(picture.frame);
+        picture.infoBox = box;
+        picture.infoFrameColour = kOutline;
+        picture.infoTextColour = kText;
+        canvas.Compose(picture);
+
+        const int w = box.outlineWidth;
+        const QRect clear(QPoint(box.outline.left + w + 1, box.outline.top + w + 1),
+                          QPoint(box.outline.right - w - 2, box.outline.bottom - w - 2));
+        int ink = 0;
+        for (int y = 0; y < white.height(); ++y) {
+            for (int x = 0; x < white.width(); ++x) {
+                const Colour colour = ColourAt(canvas.Picture(), {x, y});
+                if (colour == Rgb(255, 255, 255) || colour == kOutline) continue;
+                ++ink;
+                EXPECT_TRUE(clear.contains(origin + QPoint(x, y)))
+                    << box.lines[1] << " " << box.lines[5] << " at scale " << c.scale << ": ink at "
+                    << origin.x() + x << "," << origin.y() + y;
+            }
+        }
+        EXPECT_GT(ink, 100);
     }
 }
 
@@ -203,6 +252,31 @@ std::vector<bool> WhiteRows(const QImage& panel) {
         }
     }
     return rows;
+}
+
+// The lines of a wrapped tip stand apart: each run of rows holding text is one line high at most.
+TEST(PanelContent, WrappedTipLinesNeverTouch) {
+    const TipsPanel panel(nullptr);
+    CaptureState state;
+    for (const auto& [fixed, dragging] : {std::pair(false, false), {false, true}, {true, false}}) {
+        state.selectionFixed = fixed;
+        state.dragging = dragging;
+        const std::vector<PanelText> texts = PanelTexts(state, Rgb(255, 255, 255), 172);
+        const QImage picture = ComposePanel(panel.Background(), QSize(172, 146), texts);
+        for (const PanelText& text : texts) {
+            int run = 0, longest = 0;
+            for (int y = text.box.top; y < text.box.bottom; ++y) {
+                bool ink = false;
+                for (int x = text.box.left; x < text.box.right; ++x) {
+                    ink |= qRed(picture.pixel(x, y)) > 128;
+                }
+                run = ink ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+            EXPECT_GT(longest, 0) << text.text;
+            EXPECT_LT(longest, kTextLineHeight) << text.text;
+        }
+    }
 }
 
 TEST_F(Drawing, PanelShowsThePixelColourAndTheTipsOfTheState) {

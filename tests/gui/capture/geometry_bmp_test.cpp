@@ -1,4 +1,5 @@
-// Rectangle rules, handle squares, the BMP result and the clipboard adapter.
+// Rectangle rules, handle squares, the screens of the desktop, the BMP result and the clipboard
+// adapter.
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -6,6 +7,7 @@
 #include <QImage>
 
 #include "capture/bmp_result.h"
+#include "capture/desktop_layout.h"
 #include "capture/geometry.h"
 #include "platform/qt/clipboard_qt.h"
 #include "text/codepage.h"
@@ -49,6 +51,71 @@ TEST(Geometry, HandlesAreFiveByFiveAroundCornersAndTruncatedMiddles) {
 
     // Bounds are truncated toward zero: a centre of -1.5 spans -3.5 -> -3 to 0.5 -> 0.
     EXPECT_EQ(ComputeHandles({-3, -3, 0, 0})[1], (Rect{-3, -5, 0, -1}));
+}
+
+TEST(Geometry, MarksGrowWithTheScreensScale) {
+    struct Case {
+        double scale;
+        int reach, width;
+    };
+    for (const Case& c : {Case{1, 2, 1}, Case{1.25, 3, 1}, Case{1.5, 3, 2}, Case{2, 4, 2},
+                          Case{3, 6, 3}, Case{0.5, 1, 1}}) {
+        EXPECT_EQ(Scaled(2, c.scale), c.reach) << c.scale;
+        EXPECT_EQ(Scaled(1, c.scale), c.width) << c.scale;
+    }
+    const Handles doubled = ComputeHandles({100, 50, 301, 200}, 4);
+    EXPECT_EQ(doubled[0], (Rect{96, 46, 104, 54}));
+    EXPECT_EQ(doubled[1], (Rect{196, 46, 204, 54}));  // 200.5 truncated after the reach
+    EXPECT_EQ(doubled[7], (Rect{297, 196, 305, 204}));
+}
+
+// A primary screen of 1920x1080 and a 1280x1024 one left of it, at negative coordinates.
+const DesktopLayout kTwoScreens({{{0, 0, 1919, 1079}, 1}, {{-1280, 0, -1, 1023}, 2}});
+
+TEST(DesktopLayout, ScreenAtAPointOrTheNearestOne) {
+    struct Case {
+        Point point;
+        int screen;
+    };
+    const Case cases[] = {
+        {{0, 0}, 0},
+        {{1919, 1079}, 0},
+        {{-1, 0}, 1},
+        {{-1280, 1023}, 1},
+        {{-5, 1060}, 0},  // below the shorter screen: nearer to the primary's
+                          // edge
+        {{-700, 1060}, 1},
+        {{5000, -300}, 0},
+        {{-9000, 500}, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(&kTwoScreens.ScreenAt(c.point), &kTwoScreens.Screens()[c.screen])
+            << c.point.x << "," << c.point.y;
+    }
+}
+
+TEST(DesktopLayout, OnScreensKeepsTheFramedPixelsAndCutsWhatNoScreenShows) {
+    struct Case {
+        Rect selection;
+        Rect captured;  // right < left: nothing
+    };
+    const Case cases[] = {
+        {{100, 50, 300, 200}, {100, 50, 300, 200}},
+        {{-300, 900, 300, 1060}, {-300, 900, 300, 1060}},  // across, with rows only one shows
+        {{-300, 1030, -100, 1060}, {0, 0, -1, -1}},        // where no screen shows anything
+        {{-1290, -10, -1270, 5}, {-1280, 0, -1270, 5}},    // beyond the desktop's corner
+        {{1900, 1070, 2100, 1200}, {1900, 1070, 1919, 1079}},
+        {{2000, 0, 2100, 100}, {0, 0, -1, -1}},
+        {{-2000, -100, 3000, 2000}, {-1280, 0, 1919, 1079}},
+    };
+    for (const Case& c : cases) {
+        const Rect captured = kTwoScreens.OnScreens(c.selection);
+        if (c.captured.right < c.captured.left) {
+            EXPECT_LT(captured.right, captured.left) << c.selection.left;
+        } else {
+            EXPECT_EQ(captured, c.captured) << c.selection.left;
+        }
+    }
 }
 
 TEST(BmpResult, Int32ToBytesIsLittleEndianTwosComplement) {

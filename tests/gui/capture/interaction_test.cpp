@@ -1,10 +1,13 @@
 // The selection overlay's behaviour under real Qt mouse and key events: drawing, zones and
 // pointers, moving and resizing, nudging, dropping, confirming and the tips panel's moves.
 #include <QClipboard>
+#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QTest>
+#include <QWindow>
 
 #include "capture/bmp_result.h"
+#include "capture/tips_panel.h"
 #include "overlay_fixture.h"
 
 namespace vt::test {
@@ -79,7 +82,7 @@ TEST_F(Interaction, ZonesShowTheirPointers) {
     for (const Case& c : cases) {
         MoveTo(c.at.x(), c.at.y());
         EXPECT_EQ(state.pointer, c.pointer) << c.at.x() << "," << c.at.y();
-        EXPECT_EQ(overlay->cursor().shape(), c.shape) << c.at.x() << "," << c.at.y();
+        EXPECT_EQ(Window().cursor().shape(), c.shape) << c.at.x() << "," << c.at.y();
     }
 }
 
@@ -197,7 +200,7 @@ class EndingActions : public Interaction, public testing::WithParamInterface<End
                 RightClick(600, 600);
                 break;
             case Action::kCloseRequest:
-                overlay->close();
+                Window().close();
                 break;
         }
     }
@@ -208,7 +211,7 @@ TEST_P(EndingActions, DropOrCloseAsTheStateTableSays) {
     if (c.fixedFirst) FixSelection();
     Perform(c.action);
     EXPECT_EQ(overlay->Ended(), c.ended);
-    EXPECT_EQ(overlay->isVisible(), !c.ended);
+    EXPECT_EQ(Window().isVisible(), !c.ended);
     if (!c.ended) {
         EXPECT_EQ(Phase(), c.phase);
     }
@@ -234,9 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Interaction, SecondCloseRequestClosesWithoutResult) {
     FixSelection();
-    EXPECT_FALSE(overlay->close());
+    EXPECT_FALSE(Window().close());
     EXPECT_FALSE(overlay->Ended());
-    EXPECT_TRUE(overlay->close());
+    EXPECT_TRUE(Window().close());
     EXPECT_TRUE(overlay->Ended());
     EXPECT_EQ(state.captureResult, 0);
 }
@@ -271,14 +274,16 @@ TEST_F(Interaction, SelectionBeyondTheScreenIsClipped) {
     EXPECT_EQ(ClipboardPicture(), screen.copy(0, 0, 51, 51));
 }
 
-TEST_F(Interaction, SelectionEntirelyOffTheScreenLeavesAnEmptyClipboard) {
+TEST_F(Interaction, SelectionEntirelyOffTheScreenIsACancelledCapture) {
     clipboard.SetPicture({1, 1, {0xFFFFFFFF}});
     Drag({1, 1}, {5, 5});
     for (int i = 0; i < 10; ++i) Key(Qt::Key_Left);
     Key(Qt::Key_Return);
     EXPECT_TRUE(overlay->Ended());
-    EXPECT_EQ(state.captureResult, 1);
-    EXPECT_TRUE(ClipboardDibToBmp(clipboard).empty());
+    EXPECT_EQ(state.captureResult, 0);
+    QImage before(1, 1, QImage::Format_RGB32);
+    before.fill(Qt::white);
+    EXPECT_EQ(ClipboardPicture(), before);  // untouched: nothing goes to the recognition
 }
 
 TEST_F(Interaction, ClickThenDoubleClickCapturesOnePixel) {
@@ -299,8 +304,10 @@ TEST_F(Interaction, PanelMovesAwayFromThePointer) {
 TEST(OverlayWindow, CoversTheScreenAndSlidesThePanelIn) {
     CaptureState state;
     QtClipboard clipboard;
-    SelectionOverlay overlay(state, SyntheticScreen(), clipboard);
-    QWidget* panel = overlay.findChild<QWidget*>(QStringLiteral("图片框1"));
+    SelectionOverlay overlay(state, SyntheticDesktop(), clipboard);
+    ASSERT_EQ(overlay.Windows().size(), 1u);
+    QWidget& window = *overlay.Windows().front();
+    QWidget* panel = window.findChild<QWidget*>(QStringLiteral("图片框1"));
     ASSERT_NE(panel, nullptr);
 
     struct MoveRecorder : QObject {
@@ -316,7 +323,7 @@ TEST(OverlayWindow, CoversTheScreenAndSlidesThePanelIn) {
     state.captureResult = 1;
     overlay.Open();
 
-    EXPECT_EQ(overlay.geometry(), QRect(0, 0, 1920, 1080));
+    EXPECT_EQ(window.geometry(), QRect(0, 0, 1920, 1080));
     EXPECT_EQ(overlay.Picture().size(), QSize(1920, 1080));
     EXPECT_EQ(state.selection, (Rect{-5, -5, -5, -5}));
     EXPECT_EQ(state.captureResult, 0);
@@ -324,6 +331,83 @@ TEST(OverlayWindow, CoversTheScreenAndSlidesThePanelIn) {
     for (int top = -160; top <= 10; top += 5) expected.push_back(top);
     EXPECT_EQ(recorder.tops, expected);
     EXPECT_TRUE(panel->isVisible());
+}
+
+// A screen left of the primary, at negative desktop coordinates, as platforms other than X11
+// place it (run with screens_negative.json).
+TEST(TwoScreens, SelectionsKeepTheirDesktopPixelsLeftOfThePrimary) {
+    if (QGuiApplication::screens().size() < 2) GTEST_SKIP() << "runs with two screens";
+    std::optional<DesktopCopy> desktop = PlatformScreenSource()->Grab();
+    ASSERT_TRUE(desktop);
+    ASSERT_EQ(desktop->origin, QPoint(-1280, 0));
+    desktop->pixels = SyntheticScreen(desktop->pixels.size());
+    struct Case {
+        QPoint press, release;  // in the left screen's window
+        Rect selection;
+    };
+    const Case cases[] = {
+        {{100, 100}, {400, 300}, {-1180, 100, -880, 300}},
+        {{1180, 900}, {1480, 1000}, {-100, 900, 200, 1000}},  // on into the primary screen
+    };
+    for (const Case& c : cases) {
+        CaptureState state;
+        QtClipboard clipboard;
+        SelectionOverlay overlay(state, *desktop, clipboard);
+        overlay.Open();
+        const auto& windows = overlay.Windows();
+        const auto left = std::find_if(windows.begin(), windows.end(),
+                                       [](const auto& w) { return w->Pixels().left == -1280; });
+        ASSERT_NE(left, windows.end());
+        QWindow* window = (*left)->windowHandle();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QTest::mouseMove(window, c.press);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, c.press);
+        QTest::mouseMove(window, c.release);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, c.release);
+        EXPECT_EQ(state.selection, c.selection);
+        QTest::keyClick(left->get(), Qt::Key_Return);
+        EXPECT_EQ(state.captureResult, 1);
+        const QRect framed(QPoint(c.selection.left, c.selection.top),
+                           QPoint(c.selection.right, c.selection.bottom));
+        const Bytes bmp = ClipboardDibToBmp(clipboard);
+        EXPECT_EQ(QImage::fromData(bmp.data(), int(bmp.size()), "BMP")
+                      .convertToFormat(QImage::Format_RGB32),
+                  desktop->pixels.copy(framed.translated(-desktop->origin)));
+    }
+}
+
+// Where the frozen desktop could not tell where the pointer is (Wayland), the window that appears
+// under it tells: the tips panel goes to that screen. A window entered where the pointer already
+// was changes nothing.
+TEST(TwoScreens, TheTipsPanelGoesToTheScreenTheWindowsFindThePointerOn) {
+    if (QGuiApplication::screens().size() < 2) GTEST_SKIP() << "runs with two screens";
+    std::optional<DesktopCopy> desktop = PlatformScreenSource()->Grab();
+    ASSERT_TRUE(desktop);
+    desktop->pointer = QPoint(100, 100);  // on the primary screen, as far as the copy knows
+    CaptureState state;
+    QtClipboard clipboard;
+    SelectionOverlay overlay(state, *desktop, clipboard);
+    overlay.Open();
+    const auto& windows = overlay.Windows();
+    const auto windowAt = [&](int left) {
+        return std::find_if(windows.begin(), windows.end(),
+                            [left](const auto& w) { return w->Pixels().left == left; })
+            ->get();
+    };
+    OverlayWindow* primary = windowAt(0);
+    OverlayWindow* left = windowAt(-1280);
+    ASSERT_EQ(overlay.Panel().parentWidget(), primary);
+
+    const auto enter = [](OverlayWindow* window, QPointF at) {
+        QEnterEvent event(at, at, window->mapToGlobal(at));
+        QCoreApplication::sendEvent(window->windowHandle(), &event);
+    };
+    enter(primary, QPointF(100, 100));
+    EXPECT_EQ(overlay.Panel().parentWidget(), primary);
+    enter(left, QPointF(600, 500));
+    EXPECT_EQ(overlay.Panel().parentWidget(), left);
+    EXPECT_EQ(PhaseOf(state), SelectionPhase::kIdle);
+    EXPECT_FALSE(overlay.Ended());
 }
 
 }  // namespace

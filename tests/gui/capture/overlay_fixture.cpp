@@ -1,6 +1,8 @@
 #include "overlay_fixture.h"
 
+#include <QApplication>
 #include <QTest>
+#include <QWindow>
 
 namespace vt::test {
 
@@ -27,13 +29,31 @@ QImage SyntheticScreen(QSize size) {
     return image;
 }
 
+DesktopCopy SyntheticDesktop() {
+    std::optional<DesktopCopy> desktop = PlatformScreenSource()->Grab();
+    EXPECT_TRUE(desktop);
+    if (!desktop) return {};
+    EXPECT_EQ(desktop->pixels.size(), kScreenSize);
+    desktop->pixels = SyntheticScreen(desktop->pixels.size());
+    return *desktop;
+}
+
+QWidget* ShownOverlay() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("SelectionOverlay") && widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
 void OverlayTest::SetUp() {
     state.frameColour = kFrame;
     state.infoFrameColour = kInfoFrame;
     state.infoTextColour = kInfoText;
-    overlay = std::make_unique<SelectionOverlay>(state, screen, clipboard);
+    overlay = std::make_unique<SelectionOverlay>(state, desktop, clipboard);
     overlay->Open();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
     MoveTo(960, 600);
 }
 
@@ -41,16 +61,18 @@ void OverlayTest::TearDown() {
     overlay.reset();
 }
 
+// Events go to the window as the platform delivers them, not to the widget: the overlay reads
+// its device-pixel positions there.
 void OverlayTest::Press(int x, int y) {
-    QTest::mousePress(overlay.get(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+    QTest::mousePress(Window().windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
 }
 
 void OverlayTest::MoveTo(int x, int y) {
-    QTest::mouseMove(overlay.get(), QPoint(x, y));
+    QTest::mouseMove(Window().windowHandle(), QPoint(x, y));
 }
 
 void OverlayTest::Release(int x, int y) {
-    QTest::mouseRelease(overlay.get(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+    QTest::mouseRelease(Window().windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
 }
 
 void OverlayTest::Drag(QPoint from, QPoint to) {
@@ -61,24 +83,20 @@ void OverlayTest::Drag(QPoint from, QPoint to) {
 }
 
 void OverlayTest::RightClick(int x, int y) {
-    QTest::mousePress(overlay.get(), Qt::RightButton, Qt::NoModifier, QPoint(x, y));
-    QTest::mouseRelease(overlay.get(), Qt::RightButton, Qt::NoModifier, QPoint(x, y));
+    QTest::mouseClick(Window().windowHandle(), Qt::RightButton, Qt::NoModifier, QPoint(x, y));
 }
 
 void OverlayTest::DoubleClick(int x, int y) {
     MoveTo(x, y);
-    Press(x, y);
-    Release(x, y);
-    QTest::mouseDClick(overlay.get(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
-    Release(x, y);
+    QTest::mouseDClick(Window().windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
 }
 
 void OverlayTest::Key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
-    QTest::keyClick(overlay.get(), key, modifiers);
+    QTest::keyClick(&Window(), key, modifiers);
 }
 
 QWidget& OverlayTest::Panel() const {
-    return *overlay->findChild<QWidget*>(QStringLiteral("图片框1"));
+    return *Window().findChild<QWidget*>(QStringLiteral("图片框1"));
 }
 
 }  // namespace vt::test

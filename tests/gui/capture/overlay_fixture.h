@@ -1,5 +1,5 @@
 #pragma once
-// A SelectionOverlay over a synthetic frozen screen, driven by Qt mouse and key events.
+// A SelectionOverlay over a synthetic frozen desktop, driven by Qt mouse and key events.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "capture/capture_state.h"
 #include "capture/selection_overlay.h"
 #include "platform/qt/clipboard_qt.h"
+#include "platform/qt/screen_grab.h"
 
 namespace vt::test {
 
@@ -21,6 +22,12 @@ inline constexpr QRect kWhiteBlock{500, 400, 50, 50};
 // Every pixel tells its position (red x, green y, blue the 256-pixel block), except the two
 // plain blocks.
 QImage SyntheticScreen(QSize size = kScreenSize);
+
+// The desktop as the platform's screen source reads it, its pixels replaced by SyntheticScreen.
+DesktopCopy SyntheticDesktop();
+
+// A window of the overlay that StartCapture shows, or null.
+QWidget* ShownOverlay();
 
 inline Colour ColourAt(const QImage& image, QPoint p) {
     const QRgb pixel = image.pixel(p);
@@ -42,16 +49,19 @@ class OverlayTest : public testing::Test {
     void Release(int x, int y);
     void Drag(QPoint from, QPoint to);
     void RightClick(int x, int y);
-    // What Qt delivers for a double click: press, release, double click, release.
+    // A click followed by a second one that Qt turns into a double click.
     void DoubleClick(int x, int y);
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     SelectionPhase Phase() const { return PhaseOf(state); }
+    // The overlay's window on the one screen of these tests, and its tips panel.
+    QWidget& Window() const { return *overlay->Windows().front(); }
     QWidget& Panel() const;
 
     CaptureState state;
     QtClipboard clipboard;
-    QImage screen = SyntheticScreen();
+    DesktopCopy desktop = SyntheticDesktop();
+    const QImage screen = desktop.pixels;
     std::unique_ptr<SelectionOverlay> overlay;
 };
 

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <random>
+#include <vector>
 
+#include "support/plain_codecs.h"
 #include "text/codepage.h"
 
 namespace vt {
@@ -45,21 +46,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-// Reference: every byte of the hand-made UTF-8 form, letters/digits/-/. kept.
-std::string ReferenceEncode(const std::string& utf8) {
-    std::string out;
-    for (unsigned char c : utf8) {
-        if (isalnum(c) || c == '-' || c == '.') {
-            out += static_cast<char>(c);
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            out += hex;
-        }
-    }
-    return out;
-}
-
 TEST(UrlEncode, RandomChineseTextMatchesReference) {
     std::mt19937 rng(7);
     for (int round = 0; round < 50; ++round) {
@@ -79,8 +65,47 @@ TEST(UrlEncode, RandomChineseTextMatchesReference) {
         }
         Text local = Utf8ToCp936(utf8);
         ASSERT_EQ(Cp936ToUtf8(local), utf8);
-        EXPECT_EQ(UrlEncode(local, true, true), ReferenceEncode(utf8));
+        EXPECT_EQ(UrlEncode(local, true, true), test::PlainUrlEncode(utf8, true));
     }
+}
+
+// Text that is mostly kept takes the wide path: every byte value at every place of a block, at
+// lengths around the block and tail sizes, and at densities on both sides of the point where the
+// wide path hands over to the byte table, all against the plain rule.
+TEST(UrlEncode, MostlyKeptTextMatchesThePlainRule) {
+    const std::string base64Alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::mt19937 rng(11);
+    auto base64Like = [&](size_t length) {
+        std::string text(length, 'A');
+        for (char& c : text) c = base64Alphabet[rng() % 64];
+        return text;
+    };
+    std::vector<std::string> texts;
+    for (size_t length = 0; length <= 300; ++length) texts.push_back(base64Like(length) + "=");
+    for (int byte = 0; byte < 256; ++byte) {
+        for (size_t at : {0, 1, 31, 32, 63, 64, 100, 191, 255}) {
+            std::string text = base64Like(320);
+            text[at] = static_cast<char>(byte);
+            texts.push_back(text);
+        }
+    }
+    for (int escapedInSixteen : {1, 2, 3, 4, 8}) {
+        std::string text = base64Like(4096);
+        for (size_t i = 0; i < text.size(); i += 16 / escapedInSixteen) text[i] = ' ';
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        EXPECT_EQ(UrlEncode(text, true, false), test::PlainUrlEncode(text, true)) << text;
+        EXPECT_EQ(UrlEncode(text, false, false), test::PlainUrlEncode(text, false)) << text;
+    }
+}
+
+// A long ASCII-looking text with one Chinese character at its end is still encoded as UTF-8.
+TEST(UrlEncode, LongTextWithOneChineseCharacterIsEncodedAsUtf8) {
+    const Text text = Text(1000, 'a') + "\xD6\xD0";
+    EXPECT_EQ(UrlEncode(text, true, true), std::string(1000, 'a') + "%E4%B8%AD");
+    EXPECT_EQ(UrlEncode(text, true, false), std::string(1000, 'a') + "%D6%D0");
 }
 
 }  // namespace

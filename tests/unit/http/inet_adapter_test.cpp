@@ -95,6 +95,36 @@ TEST_F(InetAdapter, RedirectsFollowUnlessSwitchedOff) {
     EXPECT_THAT(responseHeaders, StartsWith("HTTP/1.1 301"));
 }
 
+// A redirect may lead to another host, and from http up to https, but never from https down to
+// plain http: that one fails like any failed request and the plain server never sees it.
+TEST_F(InetAdapter, RedirectsNeverLeaveHttps) {
+    HttpsFixture plain{test::PlainHttp{}};
+    plain.Reply("/new", {200, {}, "arrived over http"});
+    plain.Reply("/up", {302, {{"Location", server.Url("/new")}}, "moved"});
+    server.Reply("/new", {200, {}, "arrived"});
+    const struct {
+        const char* what;
+        Text url;
+        std::string location;  // of the first answer; empty: none
+        const char* body;
+    } cases[] = {
+        {"https down to http", server.Url("/down"), plain.Url("/new"), ""},
+        {"to another host", server.Url("/away"),
+         "https://localhost:" + std::to_string(server.Port()) + "/new", "arrived"},
+        {"http up to https", plain.Url("/up"), "", "arrived"},
+    };
+    for (const auto& c : cases) {
+        if (!c.location.empty()) {
+            server.Reply(c.url.substr(c.url.rfind('/')),
+                         {302, {{"Location", c.location}}, "moved"});
+        }
+        EXPECT_EQ(ToString(InetClient(api, c.url)), c.body) << c.what;
+    }
+    for (const test::ReceivedRequest& request : plain.Requests()) {
+        EXPECT_EQ(request.target, "/up");
+    }
+}
+
 TEST_F(InetAdapter, ConcurrentCallsKeepTheirAnswersApart) {
     constexpr int kThreads = 4;
     constexpr int kCallsEach = 5;

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "http/request_object_client.h"
 #include "platform/curl/curl_request_object.h"
 #include "text/codepage.h"
@@ -127,26 +129,69 @@ TEST_F(RequestObjectAdapter, RedirectsFollowUnlessSwitchedOff) {
     EXPECT_THAT(responseHeaders, ::testing::HasSubstr("Location: /new"));
 }
 
-TEST_F(RequestObjectAdapter, RedirectToAnotherSchemeIsRefused) {
-    server.Reply("/elsewhere", {302, {{"Location", "file:///etc/passwd"}}, "moved"});
-    int status = 0;
-    EXPECT_TRUE(
-        RequestObjectClient(platform, server.Url("/elsewhere"), 0, {}, {}, {}, {}, {}, status)
-            .empty());
-    EXPECT_EQ(status, 0);
+// The caller posts to one fixed address: a redirect elsewhere, or down from https to http, fails
+// the request like any other failure, and the other server never sees it.
+TEST_F(RequestObjectAdapter, RedirectsOffTheServerAreRefused) {
+    HttpsFixture plain{test::PlainHttp{}};
+    HttpsFixture otherPort;
+    for (HttpsFixture* target : {&plain, &otherPort}) target->Reply("/new", {200, {}, "arrived"});
+    server.Reply("/new", {200, {}, "arrived"});
+    const struct {
+        const char* what;
+        std::string location;
+    } cases[] = {
+        {"down to plain http", plain.Url("/new")},
+        {"to another host", "https://localhost:" + std::to_string(server.Port()) + "/new"},
+        {"to another port", otherPort.Url("/new")},
+        {"to another scheme", "file:///etc/passwd"},
+    };
+    for (const auto& c : cases) {
+        server.Reply("/moved", {302, {{"Location", c.location}}, "moved"});
+        int status = -1;
+        EXPECT_TRUE(RequestObjectClient(platform, server.Url("/moved"), 1, "image=x", {}, {}, {},
+                                        {}, status)
+                        .empty())
+            << c.what;
+        EXPECT_EQ(status, 0) << c.what;
+    }
+    EXPECT_THAT(plain.Requests(), IsEmpty());
+    EXPECT_THAT(otherPort.Requests(), IsEmpty());
+    for (const test::ReceivedRequest& request : server.Requests()) {
+        EXPECT_EQ(request.target, "/moved");
+    }
 }
 
-TEST_F(RequestObjectAdapter, StalledServerRunsIntoTheTimeout) {
+// A server that falls silent is left once the limit has passed since the last byte received or
+// sent, whether or not a large upload went before.
+TEST_F(RequestObjectAdapter, StalledServerIsLeftAtTheLimitAfterTheLastByte) {
     server.Reply("/hang", {.mode = CannedReply::Mode::kHang});
-    int status = -1;
-    Text responseHeaders = "old";
+    constexpr int kLimitSeconds = 1;
+    const struct {
+        const char* what;
+        int method;
+        std::string body;
+    } cases[] = {
+        {"GET", 0, ""},
+        {"POST after a large upload", 1, test::BinaryBody(8 << 20)},
+    };
+    for (const auto& c : cases) {
+        int status = -1;
+        Text responseHeaders = "old";
+        const auto start = std::chrono::steady_clock::now();
 
-    const Bytes result = RequestObjectClient(platform, server.Url("/hang"), 0, {}, {}, {}, {},
-                                             responseHeaders, status, false, {}, {}, 1);
+        const Bytes result =
+            RequestObjectClient(platform, server.Url("/hang"), c.method, {}, {}, {}, {},
+                                responseHeaders, status, false, ToBytes(c.body), {}, kLimitSeconds);
 
-    EXPECT_TRUE(result.empty());
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(responseHeaders, "");
+        const double ratio =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+            kLimitSeconds;
+        EXPECT_TRUE(result.empty()) << c.what;
+        EXPECT_EQ(status, 0) << c.what;
+        EXPECT_EQ(responseHeaders, "") << c.what;
+        EXPECT_GE(ratio, 1.0) << c.what;
+        EXPECT_LT(ratio, 1.5) << c.what;
+    }
 }
 
 TEST_F(RequestObjectAdapter, SlowButSteadyBodyOutlastsTheTimeout) {

@@ -10,6 +10,7 @@
 
 #include "json/json_document.h"
 #include "json/setup_script.h"
+#include "support/recording_script_engine.h"
 
 namespace vt {
 namespace {
@@ -17,42 +18,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-struct Call {
-    std::string kind;
-    Text code;
-    bool operator==(const Call&) const = default;
-};
-void PrintTo(const Call& call, std::ostream* os) {
-    *os << call.kind << "(" << call.code << ")";
-}
-
-// Records every call and answers with fixed values. A fake because the exact texts and their
-// order are what this test checks, and a real engine shows only their effects.
-class RecordingEngine : public ScriptEngine {
-  public:
-    explicit RecordingEngine(std::vector<Call>& calls) : calls_(calls) {}
-    void AddCode(const Text& code) override { calls_.push_back({"AddCode", code}); }
-    void Eval(const Text& code) override { calls_.push_back({"Eval", code}); }
-    Text EvalText(const Text& code) override {
-        calls_.push_back({"EvalText", code});
-        return text;
-    }
-    double EvalNumber(const Text& code) override {
-        calls_.push_back({"EvalNumber", code});
-        return number;
-    }
-    bool EvalBoolean(const Text& code) override {
-        calls_.push_back({"EvalBoolean", code});
-        return boolean;
-    }
-
-    Text text;
-    double number = 0;
-    bool boolean = false;
-
-  private:
-    std::vector<Call>& calls_;
-};
+using test::Call;
+using test::RecordingEngine;
 
 class JsonDocumentTexts : public ::testing::Test {
   protected:
@@ -73,28 +40,6 @@ class JsonDocumentTexts : public ::testing::Test {
     std::vector<Call> calls;
     std::vector<RecordingEngine*> engines;
 };
-
-TEST_F(JsonDocumentTexts, RecognitionJobSequence) {
-    const Text answer = R"({"words_result":[{"words":"A"},{"words":"B"}]})";
-    JsonDocument doc(Engines());
-    doc.Load(answer);
-    doc.Count("words_result");
-    doc.Count("words_result");
-    doc.GetText("words_result[0].words");
-    doc.GetText("words_result[1].words");
-    doc.Destroy();
-    doc.GetText("words_result[2].words");
-
-    EXPECT_THAT(calls, ElementsAre(Call{"AddCode", SetupScript()}, Call{"Eval", "var da={}"},
-                                   Call{"Eval", "var da=null"},
-                                   Call{"AddCode", "var da=eval(" + answer + ")"},
-                                   Call{"EvalBoolean", "null !=da"},
-                                   Call{"EvalNumber", "get__count(da.words_result)"},
-                                   Call{"EvalNumber", "get__count(da.words_result)"},
-                                   Call{"EvalText", "da.words_result[0].words"},
-                                   Call{"EvalText", "da.words_result[1].words"}));
-    EXPECT_EQ(engines.size(), 1u);
-}
 
 TEST_F(JsonDocumentTexts, SetupScriptStartsWithTheCountingFunction) {
     const Text counting =

@@ -1,13 +1,13 @@
 #include "platform/ini_file.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
+
+#include "support/file_size_limit.h"
 
 namespace vt {
 namespace {
@@ -42,6 +42,9 @@ TEST(IniValueTest, ReadsByPrivateProfileRules) {
         {"two-byte names compare exactly", "[\x81\x41]\r\nk=1\r\n", "\x81\x61", "k", ""},
         {"two-byte name", "[\xB2\xE2]\r\nk=1\r\n", "\xB2\xE2", "k", "1"},
         {"header without bracket", "[tem\r\ns=5\r\n", "tem", "s", "5"},
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBF[access_token]\r\nApiKey=abc\r\n", "access_token",
+         "ApiKey", "abc"},
+        {"byte-order mark not at the start", "[a]\r\n\xEF\xBB\xBF[b]\r\nk=1\r\n", "b", "k", ""},
     };
     for (const ReadCase& c : cases) {
         EXPECT_EQ(IniValue(c.content, c.section, c.key), c.expected) << c.what;
@@ -75,6 +78,9 @@ TEST(IniValueTest, WritesByPrivateProfileRules) {
         {"last line gets its line end", "[a]\r\nx=1", "b", "y", "2",
          "[a]\r\nx=1\r\n[b]\r\ny=2\r\n"},
         {"empty value", "[a]\r\nx=1\r\n", "a", "x", "", "[a]\r\nx=\r\n"},
+        {"byte-order mark kept, section found",
+         "\xEF\xBB\xBF[access_token]\r\nApiKey=old\r\n[tem]\r\ns=1\r\n", "access_token", "ApiKey",
+         "new", "\xEF\xBB\xBF[access_token]\r\nApiKey=new\r\n[tem]\r\ns=1\r\n"},
     };
     for (const WriteCase& c : cases) {
         const std::string written = WithIniValue(c.content, c.section, c.key, c.value);
@@ -143,16 +149,14 @@ TEST_F(IniFileTest, RefusedOrFailedWritesLeaveTheFileAlone) {
 TEST_F(IniFileTest, FullDiskKeepsTheOldFileWhole) {
     ASSERT_TRUE(WriteIniValue(file_, "access_token", "ApiKey", "old"));
     const std::string before = Content();
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = before.size() + 4;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = WriteIniValue(file_, "access_token", "ApiKey", std::string(4096, 'x'));
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, previous);
+    std::error_code failure;
+    bool written = true;
+    {
+        test::FileSizeLimit fullDisk(before.size() + 4);
+        written = WriteIniValue(file_, "access_token", "ApiKey", std::string(4096, 'x'), &failure);
+    }
     EXPECT_FALSE(written);
+    EXPECT_EQ(failure, std::errc::file_too_large);
     EXPECT_EQ(Content(), before);
     EXPECT_EQ(EntriesInDirectory(), 1u);
 }

@@ -7,13 +7,15 @@
 #include <iterator>
 #include <thread>
 
-#include "codecs/base64.h"
-#include "codecs/url_encode.h"
+#include "json/json_document.h"
+#include "json/setup_script.h"
 #include "platform/ini_file.h"
 #include "recognition/ocr_client.h"
 #include "recognition/recognition_job.h"
 #include "support/https_fixture.h"
 #include "support/ocr_service_process.h"
+#include "support/plain_codecs.h"
+#include "support/recording_script_engine.h"
 #include "support/worker_test_context.h"
 #include "text/codepage.h"
 #include "token/token_store.h"
@@ -52,7 +54,6 @@ TEST_F(RecognitionServiceTest, ImageModeRunsTheLinesTogether) {
     RecognitionJob(worker_.context, kImageMode);
 
     test::RecordingMainWindow& window = worker_.window;
-    EXPECT_EQ(window.Appends(), (std::vector<Text>{"one", "two", "three"}));
     EXPECT_EQ(window.ControlText(control::kResultBox), "onetwothree");
     EXPECT_NE(window.ControlText(control::kRecognitionAnswer).find("\"words_result\":["),
               Text::npos);
@@ -122,8 +123,6 @@ TEST(RecognitionTokenExpiryTest, InvalidTokenRenewsTheToken) {
     EXPECT_NE(newToken, oldToken);
     EXPECT_EQ(ReadIniValue(worker.LogIni(), "access_token", "ApiKey"), newToken);
     EXPECT_EQ(ReadIniValue(worker.LogIni(), "tem", "s"), "2024117");
-    EXPECT_EQ(worker.window.ControlText(control::kStoredStamp), "2024117")
-        << "CheckToken read the renewed cache";
 }
 
 // No answer at all in image mode: the user is told, and the main window (with the unsaved
@@ -149,7 +148,9 @@ TEST(RecognitionWithoutServiceTest, EmptyAnswerIsReportedAndTheWindowKept) {
 
 class RecognitionFixtureTest : public testing::Test {
   protected:
-    void Answer(const std::string& body) { fixture_.Reply(kEndpoint, {200, {}, body}); }
+    void Answer(const std::string& body, int status = 200) {
+        fixture_.Reply(kEndpoint, {status, {}, body});
+    }
 
     test::HttpsFixture fixture_;
     test::WorkerTestContext worker_{fixture_.Port()};
@@ -186,20 +187,57 @@ TEST_F(RecognitionFixtureTest, SendsACaptureSizedImageWhole) {
     RecognitionJob(worker_.context, kImageMode);
 
     ASSERT_EQ(fixture_.Requests().size(), 1u);
+    const std::string captureBytes(capture.begin(), capture.end());
     EXPECT_EQ(fixture_.Requests()[0].body,
-              "detect_direction=true&image=" + UrlEncode(Base64Encode(capture), true, true));
+              "detect_direction=true&image=" +
+                  test::PlainUrlEncode(test::PlainBase64(captureBytes), true));
+}
+
+// The script texts a job hands its engine, in order: the document's set-up, the answer loaded,
+// the lines counted once and each line read.
+TEST_F(RecognitionFixtureTest, JobHandsItsEngineTheDocumentTexts) {
+    const std::string answer = R"({"words_result":[{"words":"A"},{"words":"B"}]})";
+    Answer(answer);
+    std::vector<test::Call> calls;
+    worker_.context.scriptEngines = [&calls] {
+        auto engine = std::make_unique<test::RecordingEngine>(calls);
+        engine->boolean = true;
+        engine->number = 2;
+        engine->text = "line";
+        return engine;
+    };
+    worker_.values.imageBytes.Set({1});
+
+    RecognitionJob(worker_.context, kImageMode);
+
+    EXPECT_EQ(calls, (std::vector<test::Call>{
+                         {"AddCode", SetupScript()},
+                         {"Eval", "var da={}"},
+                         {"Eval", "var da=null"},
+                         {"AddCode", "var da=eval(" + answer + ")"},
+                         {"EvalBoolean", "null !=da"},
+                         {"EvalNumber", "get__count(da.words_result)"},
+                         {"EvalText", "da.words_result[0].words"},
+                         {"EvalText", "da.words_result[1].words"},
+                     }));
+    EXPECT_EQ(worker_.window.ControlText(control::kResultBox), "lineline");
+    EXPECT_EQ(worker_.window.Events(), kJobEnd);
 }
 
 TEST_F(RecognitionFixtureTest, TurnsAnswersIntoLines) {
     const std::string threeLines =
         R"({"log_id":1,"words_result_num":3,"words_result":[{"words":"一"},{"words":"two"},)"
         R"({"words":"三"}]})";
+    // Longer than a document holds, though well within what the client receives.
+    const std::string beyondTheBound =
+        R"({"words_result":[{"words":")" + std::string(JsonDocument::kMaxLoadBytes, 'x') + "\"}]}";
     const struct {
         const char* what;
         int mode;
         std::string answer;
         std::string appended;  // UTF-8
         bool emptyAnswerMessage;
+        int status = 200;
     } cases[] = {
         {"image lines", kImageMode, threeLines, "一two三", false},
         {"address lines", kAddressMode, threeLines, "一\r\ntwo\r\n三\r\n", false},
@@ -207,7 +245,14 @@ TEST_F(RecognitionFixtureTest, TurnsAnswersIntoLines) {
          false},
         {"error answer", kImageMode, R"({"error_code":216201,"error_msg":"image format error"})",
          "", false},
-        {"not JSON", kImageMode, "<html>busy</html>", "", false},
+        {"NUL characters dropped", kImageMode,
+         R"({"words_result":[{"words":"a\u0000b"},{"words":"\u0000"},{"words":"c\u0000"}]})", "abc",
+         false},
+        {"not JSON", kImageMode, "<html>busy</html>", "", true},
+        {"server error page", kImageMode, "<html><h1>500 Internal Server Error</h1></html>", "",
+         true, 500},
+        {"beyond the document's bound", kImageMode, beyondTheBound, "", true},
+        {"not JSON in address mode", kAddressMode, "<html>busy</html>", "", false},
         {"empty in image mode", kImageMode, "", "", true},
         {"empty in address mode", kAddressMode, "", "", false},
         {"invalid token in address mode", kAddressMode, kInvalidToken, "", false},
@@ -217,19 +262,54 @@ TEST_F(RecognitionFixtureTest, TurnsAnswersIntoLines) {
     for (const auto& c : cases) {
         test::WorkerTestContext worker(fixture_.Port());
         worker.window.SetControlText(control::kUrl, "https://example.test/a.png");
-        Answer(c.answer);
+        Answer(c.answer, c.status);
 
         RecognitionJob(worker.context, c.mode);
 
         EXPECT_EQ(worker.window.ControlUtf8(control::kResultBox), c.appended) << c.what;
         EXPECT_EQ(worker.window.ControlText(control::kRecognitionAnswer), Utf8ToCp936(c.answer))
             << c.what;
-        const std::vector<test::RecordedMessage> messages = worker.window.Messages();
-        EXPECT_EQ(messages.size(), c.emptyAnswerMessage ? 1u : 0u) << c.what;
+        EXPECT_EQ(worker.window.Messages(), c.emptyAnswerMessage
+                                                ? std::vector{EmptyAnswerMessage()}
+                                                : std::vector<test::RecordedMessage>{})
+            << c.what;
         const std::vector<std::string> events = worker.window.Events();
         EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()), kJobEnd) << c.what;
         EXPECT_FALSE(worker.window.Destroyed()) << c.what;
     }
+}
+
+// Many lines reach the result box in a few batches (the box and the clipboard take each change
+// whole), in their order and with nothing lost.
+TEST_F(RecognitionFixtureTest, ManyLinesArriveInFewBatches) {
+    std::string answer = R"({"words_result":[)";
+    std::string expected;
+    constexpr int kLines = 2000;
+    for (int i = 0; i < kLines; ++i) {
+        const std::string line = "line " + std::to_string(i) + ";";
+        answer += (i ? R"(,{"words":")" : R"({"words":")") + line + "\"}";
+        expected += line;
+    }
+    Answer(answer + "]}");
+    worker_.values.imageBytes.Set({1, 2, 3});
+
+    RecognitionJob(worker_.context, kImageMode);
+
+    EXPECT_EQ(worker_.window.ControlText(control::kResultBox), expected);
+    EXPECT_LT(worker_.window.Appends().size(), kLines / 10u);
+    EXPECT_EQ(worker_.window.Events(), kJobEnd);
+}
+
+// No engine is free to read the answer (earlier hostile answers still run out their time): the
+// user is told, as for an empty answer.
+TEST_F(RecognitionFixtureTest, AnswerWithoutAFreeEngineIsReported) {
+    Answer(R"({"words_result":[{"words":"lost"}]})");
+    worker_.context.scriptEngines = [] { return std::unique_ptr<ScriptEngine>(); };
+
+    RecognitionJob(worker_.context, kImageMode);
+
+    EXPECT_EQ(worker_.window.ControlText(control::kResultBox), "");
+    EXPECT_EQ(worker_.window.Messages(), std::vector<test::RecordedMessage>{EmptyAnswerMessage()});
 }
 
 TEST_F(RecognitionFixtureTest, ACopiedClientSendsTheSameRequest) {

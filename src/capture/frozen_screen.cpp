@@ -1,24 +1,13 @@
-#include "capture/screen_grab.h"
+#include "capture/frozen_screen.h"
 
-#include <QCursor>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
-#include <QScreen>
 
 #include "capture/cursor_x11.h"
-#include "capture/screen_copy_portal.h"
-#include "platform/qt/session_kind.h"
 
 namespace vt {
 
 namespace {
-
-QPoint PrimaryScreenOrigin() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().topLeft() : QPoint();
-}
 
 // A plain black-outlined white arrow with its hot spot at its tip, (0, 0).
 CursorSnapshot StandardArrowAt(QPoint position) {
@@ -51,41 +40,21 @@ CursorSnapshot StandardArrowAt(QPoint position) {
 
 }  // namespace
 
-CursorSnapshot TakeCursorSnapshot() {
-    const QPoint origin = PrimaryScreenOrigin();
-    if (auto snapshot = X11CursorSnapshot(origin)) return *snapshot;
-    return StandardArrowAt(QCursor::pos() - origin);
+CursorSnapshot TakeCursorSnapshot(QPoint pointer) {
+    if (auto snapshot = X11CursorSnapshot()) return *snapshot;
+    return StandardArrowAt(pointer);
 }
 
-void DrawCursorSnapshot(QImage& screen, const CursorSnapshot& snapshot) {
+void DrawCursorSnapshot(QImage& desktop, QPoint origin, const CursorSnapshot& snapshot) {
     const int width = snapshot.size.width, height = snapshot.size.height;
     if (width <= 0 || height <= 0 || snapshot.pixels.size() != std::size_t(width) * height) {
         return;
     }
     const QImage pointer(reinterpret_cast<const uchar*>(snapshot.pixels.data()), width, height,
                          width * 4, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&screen);
-    painter.drawImage(snapshot.position.x - snapshot.hotSpot.x,
-                      snapshot.position.y - snapshot.hotSpot.y, pointer);
-}
-
-QImage GrabScreen(const CaptureState& state) {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return QImage();
-    QImage image;
-    if (WaylandSession()) {
-        // A Wayland session shows no program the screen, XWayland ones included: the portal does.
-        image = PortalScreenCopy();
-        if (image.isNull()) return image;
-    } else {
-        image = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-        if (image.isNull()) {
-            image = QImage(screen->geometry().size(), QImage::Format_RGB32);
-            image.fill(Qt::black);
-        }
-    }
-    if (state.drawCursor) DrawCursorSnapshot(image, state.cursorSnapshot);
-    return image;
+    QPainter painter(&desktop);
+    painter.drawImage(snapshot.position.x - snapshot.hotSpot.x - origin.x(),
+                      snapshot.position.y - snapshot.hotSpot.y - origin.y(), pointer);
 }
 
 }  // namespace vt
