@@ -27,6 +27,7 @@ MESSAGE_TITLE = "截图失败："
 LINES = ["Veltrace capture 2026", "识别中文文本"]
 OUTPUT = (1280, 720)
 TEXT_AT = (120, 330)  # where the text window sits on the first output
+PANEL = {"x": 10, "y": 10, "width": 172, "height": 146}  # the tips panel on its output
 
 
 def recognised(text):
@@ -78,6 +79,7 @@ class Scenarios:
         self.environment, _ = e2e.user_folders(os.path.join(self.work, name, "home"), self.certs,
                                                session=self.session.env())
         self.program_dir = program_dir
+        self.name = name
         return program_dir
 
     def start(self, *args):
@@ -129,7 +131,7 @@ class Scenarios:
         return log.count("accurate_basic")
 
     def shot(self, name):
-        path = os.path.join(tempfile.gettempdir(), f"veltrace-wayland-{name}.png")
+        path = os.path.join(tempfile.gettempdir(), f"veltrace-wayland-{self.name}-{name}.png")
         self.session.screenshot(path)
         if self.args.keep_shots:
             shutil.copy2(path, os.path.join(self.args.keep_shots, os.path.basename(path)))
@@ -177,6 +179,14 @@ class Scenarios:
         assert expected.std() > 10, "the text window shows nothing to compare"
         mismatches = int((shown != expected).any(axis=2).sum())
         assert mismatches == 0, f"{mismatches} pixels of the frozen copy differ on {output}"
+        # The tips panel slid in on the output that holds the pointer, and there alone.
+        for output in self.session.swaymsg("-t", "get_outputs"):
+            place = output["rect"]
+            panel = dict(PANEL, x=place["x"] + PANEL["x"], y=place["y"] + PANEL["y"])
+            name, area = self.session.device_area(panel)
+            changed = (frozen[name][area] != before[name][area]).any(axis=2).mean()
+            holds_pointer = place["x"] <= width - 80 < place["x"] + place["width"]
+            assert (changed > 0.9) == holds_pointer, f"tips panel on {name}: {changed:.2f}"
 
         self.select_and_confirm(pointer, text_rect)
         text = d.wait_until(lambda: recognised(self.session.clipboard_text()) and
@@ -209,7 +219,7 @@ class Scenarios:
         self.start_session("two-outputs", outputs=(OUTPUT, OUTPUT))
         self.start_program()
         self.capture_with_f4(self.pointer(), text_at=(OUTPUT[0] + TEXT_AT[0], TEXT_AT[1]))
-        self.shot("two-outputs-result")
+        self.shot("result")
 
     def test_output_scaled_twice_gives_its_device_pixels(self):
         # The screenshot enlarges every output to the largest scale: the scaled output's part is
@@ -218,7 +228,7 @@ class Scenarios:
         self.start_session("scaled-output", outputs=(OUTPUT, scaled))
         self.start_program()
         self.capture_with_f4(self.pointer(), text_at=(OUTPUT[0] + TEXT_AT[0], TEXT_AT[1]))
-        self.shot("scaled-output-result")
+        self.shot("result")
 
     def test_no_portal_gives_a_message_not_a_black_picture(self):
         self.start_session("no-portal", portal=False)
@@ -226,7 +236,7 @@ class Scenarios:
         # Started alone, the command starts the program and then captures.
         self.start(os.path.join(self.program_dir, "veltrace"), "--capture")
         box = self.session.wait_window(MESSAGE_TITLE, timeout=30)["rect"]
-        self.shot("no-portal")
+        self.shot("message")
         assert not self.session.fullscreen_windows(), "an overlay without a screen copy"
         time.sleep(0.5)
         # The OK button sits in the box's bottom-right corner.
@@ -297,7 +307,7 @@ def run_inside(args):
     def on_failure(name):
         if not scenarios.session:
             return
-        print(f"  screenshot: {scenarios.shot('failure-' + name)}", flush=True)
+        print(f"  screenshot: {scenarios.shot('failure')}", flush=True)
         with open(os.path.join(scenarios.program_dir, "programs.log")) as log:
             print("  programs' output:\n" + log.read()[-3000:], flush=True)
 

@@ -21,8 +21,8 @@ const char* ReasonFor(PortalScreenshot::Outcome outcome) {
         case PortalScreenshot::Outcome::kTaken:
             break;
         case PortalScreenshot::Outcome::kUnavailable:
-            return "桌面没有提供截图接口（xdg-desktop-portal 的 Screenshot），本次截图已取消。\r\n"
-                   "请安装本桌面的 xdg-desktop-portal 后端后再试。";
+            return "桌面没有提供截图接口，本次截图已取消。\r\n"
+                   "请安装 xdg-desktop-portal 及本桌面的后端后再试。";
         case PortalScreenshot::Outcome::kRefused:
             return "桌面拒绝了截图请求，本次截图已取消。\r\n"
                    "请在系统设置中允许本程序截取屏幕后再试。";
