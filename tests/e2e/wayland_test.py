@@ -17,6 +17,8 @@ import sys
 import tempfile
 import time
 
+import numpy
+
 import desktop as d
 import e2e_test as e2e
 import wayland_session as w
@@ -62,7 +64,7 @@ class Scenarios:
 
     # The session and its programs ------------------------------------------------------------
 
-    def start_session(self, name, outputs=(OUTPUT,), portal=True):
+    def start_session(self, name, outputs=(OUTPUT,), portal=True, config=()):
         program_dir = os.path.join(self.work, name, "program")
         os.makedirs(program_dir)
         os.chmod(os.path.dirname(program_dir), 0o755)
@@ -73,6 +75,7 @@ class Scenarios:
             f'for_window [title="^e2e-text$"] floating enable, '
             f"move absolute position {TEXT_AT[0]} {TEXT_AT[1]}",
             'for_window [title="Ocr Veltrace"] floating enable, move absolute position 560 20',
+            *config,
         ]
         self.session = w.SwaySession(os.path.join(self.work, name, "session"), list(outputs),
                                      config, portal)
@@ -163,8 +166,10 @@ class Scenarios:
         """F4, the overlay over every output, a selection around the text window (moved to
         `text_at`), confirmed: returns the recognised text as wl-paste reads it."""
         text_rect = self.show_text(text_at)
+        main_rect = self.session.window(MAIN_TITLE)["rect"]
         width, height = self.session.layout_size()
-        pointer.move(width - 80, height - 20)  # the compositor draws its pointer: off the text
+        at = (width - 80, height - 20)
+        pointer.move(*at)  # the compositor draws its pointer: off the text
         time.sleep(0.3)
         self.shot("before")
         before = self.session.output_pictures(os.path.join(self.work, "before"))
@@ -173,27 +178,42 @@ class Scenarios:
         self.wait_overlay()
         self.shot("overlay")
         frozen = self.session.output_pictures(os.path.join(self.work, "overlay"))
-        # The overlay shows the native window's very device pixels, not black ones.
         output, area = self.session.device_area(text_rect)
-        shown, expected = frozen[output][area], before[output][area]
-        assert expected.std() > 10, "the text window shows nothing to compare"
-        mismatches = int((shown != expected).any(axis=2).sum())
-        assert mismatches == 0, f"{mismatches} pixels of the frozen copy differ on {output}"
-        # The tips panel slid in on the output that holds the pointer, and there alone.
-        for output in self.session.swaymsg("-t", "get_outputs"):
-            place = output["rect"]
-            panel = dict(PANEL, x=place["x"] + PANEL["x"], y=place["y"] + PANEL["y"])
-            name, area = self.session.device_area(panel)
-            changed = (frozen[name][area] != before[name][area]).any(axis=2).mean()
-            holds_pointer = place["x"] <= width - 80 < place["x"] + place["width"]
-            assert (changed > 0.9) == holds_pointer, f"tips panel on {name}: {changed:.2f}"
-
+        assert before[output][area].std() > 10, "the text window shows nothing to compare"
+        self.assert_frozen_copy(before, frozen, main_rect, at)
         self.select_and_confirm(pointer, text_rect)
         text = d.wait_until(lambda: recognised(self.session.clipboard_text()) and
                             self.session.clipboard_text(), 40, "recognised text, wl-paste")
         self.session.wait_window(MAIN_TITLE)
         assert "Veltrace capture 2026" in text, text
         return text
+
+    def assert_frozen_copy(self, before, frozen, main_rect, pointer_at):
+        """The overlay shows each output's device pixels as they were (the main window, hidden
+        before the copy, aside): exactly on outputs of the largest scale, within two levels on the
+        others, which the desktop's screenshot holds only enlarged. The tips panel slid in on the
+        output that holds the pointer, and there alone."""
+        outputs = self.session.swaymsg("-t", "get_outputs")
+        largest = max(o["scale"] for o in outputs)
+        pointer_rect = {"x": pointer_at[0] - 32, "y": pointer_at[1] - 32, "width": 64,
+                        "height": 52}
+        for output in outputs:
+            name, place = output["name"], output["rect"]
+            panel = dict(PANEL, x=place["x"] + PANEL["x"], y=place["y"] + PANEL["y"])
+            holds_pointer = place["x"] <= pointer_at[0] < place["x"] + place["width"]
+            _, area = self.session.device_area(panel)
+            changed = (frozen[name][area] != before[name][area]).any(axis=2).mean()
+            assert (changed > 0.9) == holds_pointer, f"tips panel on {name}: {changed:.2f}"
+
+            compared = numpy.ones(before[name].shape[:2], bool)
+            for rect in (main_rect, pointer_rect, panel):
+                held, area = self.session.device_area(rect)
+                if held == name:
+                    compared[area] = False
+            difference = numpy.abs(frozen[name].astype(int) - before[name].astype(int)).max(axis=2)
+            allowed = 0 if output["scale"] == largest else 2
+            off = int((difference[compared] > allowed).sum())
+            assert off == 0, f"{off} pixels of the frozen copy differ on {name} by more than {allowed}"
 
     def close_program(self, program):
         self.session.swaymsg('[title="Ocr Veltrace"]', "kill")
@@ -222,10 +242,12 @@ class Scenarios:
         self.shot("result")
 
     def test_output_scaled_twice_gives_its_device_pixels(self):
-        # The screenshot enlarges every output to the largest scale: the scaled output's part is
-        # its device pixels as they are.
+        # The screenshot holds every output at the largest scale: the scaled output's part is its
+        # device pixels as they are, the other one's is enlarged and must be brought back (its
+        # background shows the text too, to have pixels worth comparing).
         scaled = (2 * OUTPUT[0], 2 * OUTPUT[1], 2)
-        self.start_session("scaled-output", outputs=(OUTPUT, scaled))
+        self.start_session("scaled-output", outputs=(OUTPUT, scaled),
+                           config=[f"output HEADLESS-1 bg {self.picture} center #3a6ea5"])
         self.start_program()
         self.capture_with_f4(self.pointer(), text_at=(OUTPUT[0] + TEXT_AT[0], TEXT_AT[1]))
         self.shot("result")

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/dbus/screenshot_portal.h"
+#include "platform/qt/enlarged_pixels.h"
 #include "platform/qt/screen_grab_backends.h"
 
 namespace vt {
@@ -50,7 +51,8 @@ QPoint Scaled(QPoint logical, double scale) {
 // Desktop coordinates are the logical layout enlarged by that scale, so that every output's
 // device pixels fit in its own place: an output of that scale is its part of the screenshot pixel
 // for pixel. An output of a smaller scale is only there enlarged, resampled by the compositor; it
-// is scaled back down to its own device pixels, at the top-left corner of its place.
+// is brought back to its own device pixels (as exactly as the enlargement allows: 100% beside
+// 200% is undone within a level), at the top-left corner of its place.
 std::optional<DesktopCopy> PlaceOutputs(const QImage& screenshot) {
     const QList<QScreen*> screens = QGuiApplication::screens();
     QRect logicalBox;
@@ -81,6 +83,8 @@ std::optional<DesktopCopy> PlaceOutputs(const QImage& screenshot) {
         const QPoint at = device.topLeft() - copy.origin;
         if (device.size() == part.size()) {
             painter.drawImage(at, screenshot, part);
+        } else if (device.size() * 2 == part.size()) {
+            painter.drawImage(at, ShrinkEnlargedTwice(screenshot.copy(part)));
         } else {
             painter.drawImage(at, screenshot.copy(part).scaled(device.size(), Qt::IgnoreAspectRatio,
                                                                Qt::SmoothTransformation));
