@@ -7,6 +7,7 @@ cd "$root"
 # The certificates live under $HOME; some CI environments start without it.
 export HOME="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"
 bash scripts/install-deps.sh
+bash scripts/fetch-models.sh
 bash scripts/make-certs.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --target veltrace veltrace-ocrd

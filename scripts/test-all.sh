@@ -8,6 +8,7 @@ cd "$root"
 # Qt and the user folders need $HOME; some CI environments start without it.
 export HOME="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"
 bash scripts/install-deps.sh
+bash scripts/fetch-models.sh
 
 status=0
 run_suite() {

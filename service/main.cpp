@@ -1,5 +1,5 @@
 // veltrace-ocrd: the local OCR service. Speaks the cloud OCR service's token and recognition
-// protocol over HTTPS on 127.0.0.1, with Tesseract behind it.
+// protocol over HTTPS on 127.0.0.1, with a text-line detector and a line recognizer behind it.
 
 #include <pthread.h>
 #include <unistd.h>
@@ -10,13 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
-#include "service/engine/engine_pool.h"
+#include "service/engine/model_files.h"
+#include "service/engine/ocr_engine.h"
 #include "service/http/recognition_endpoint.h"
 #include "service/http/server.h"
 #include "service/image/image_decode.h"
@@ -31,20 +32,8 @@ using namespace vt::ocrd;
 
 // One recognition may take this long; a picture that needs more gets an internal error.
 constexpr std::chrono::seconds kRecognitionBudget{60};
-
-// Each request runs on one thread with its own engine; OpenMP threads inside the engine would
-// only compete with the other requests. OpenMP reads OMP_THREAD_LIMIT when it is loaded, before
-// main runs, so the variable is set and the program started again.
-void RestartWithSingleThreadedEngines(char** argv) {
-    const char* limit = std::getenv("OMP_THREAD_LIMIT");
-    if (limit != nullptr && std::string_view(limit) == "1") return;
-    setenv("OMP_THREAD_LIMIT", "1", 1);
-    // By its own path rather than /proc/self/exe, so that the process keeps its name.
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    execv(error ? "/proc/self/exe" : self.c_str(), argv);
-    std::perror("veltrace-ocrd: cannot restart with OMP_THREAD_LIMIT=1");
-}
+// Exit code when the OCR models cannot be found or loaded (1: cannot serve, 2: bad arguments).
+constexpr int kExitModelsMissing = 3;
 
 sigset_t StopSignals() {
     sigset_t signals;
@@ -82,11 +71,17 @@ int Run(const ServiceOptions& options) {
     const sigset_t signals = StopSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // before any thread starts
     std::signal(SIGPIPE, SIG_IGN);
-    SilenceImageLibrary();
+    SilenceImageLibraries();
 
+    std::optional<OcrEngine> engine;
+    try {
+        engine.emplace(options.modelDirectory);
+    } catch (const ModelError& missing) {
+        WriteLog(std::string("veltrace-ocrd: ") + missing.what());
+        return kExitModelsMissing;
+    }
     TokenIssuer tokens(LoadOrCreateTokenKey(options.tokenKeyFile), options.tokenLifetime);
-    EnginePool engines(options.threads, options.languages);
-    RecognitionEndpoint recognition(tokens, engines, kRecognitionBudget);
+    RecognitionEndpoint recognition(tokens, *engine, kRecognitionBudget);
     OcrServer server(options, tokens, recognition);
     int port = server.Bind(options.port);
     if (port < 0) {
@@ -106,7 +101,6 @@ int Run(const ServiceOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    RestartWithSingleThreadedEngines(argv);
     std::string error;
     auto options = ParseOptions(std::vector<std::string_view>(argv + 1, argv + argc), error);
     if (!options) {

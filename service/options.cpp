@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/user_folders.h"
+#include "service/engine/model_files.h"
 #include "veltrace_config.h"
 
 namespace vt::ocrd {
@@ -48,13 +49,13 @@ bool ApplyValue(ServiceOptions& options, std::string_view name, std::string_view
     if (name == "--cert") options.certFile = value;
     if (name == "--key") options.keyFile = value;
     if (name == "--token-key") options.tokenKeyFile = value;
-    if (name == "--langs") options.languages = value;
+    if (name == "--models") options.modelDirectory = value;
     return true;
 }
 
 bool TakesValue(std::string_view name) {
     constexpr std::string_view kNames[] = {"--port",      "--cert",     "--key",
-                                           "--token-key", "--threads",  "--langs",
+                                           "--token-key", "--threads",  "--models",
                                            "--token-ttl", "--max-body", "--io-timeout"};
     return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
@@ -68,6 +69,7 @@ ServiceOptions DefaultOptions() {
     options.keyFile = (ServiceCertificateDirectory() / "server.key").string();
     options.tokenKeyFile = TokenKeyBeside(options.certFile);
     options.threads = std::max(1u, std::thread::hardware_concurrency());
+    options.modelDirectory = DefaultModelDirectory();
     return options;
 }
 
@@ -122,16 +124,19 @@ std::string Usage() {
            "                        (default token.key beside the certificate, " +
            defaults.tokenKeyFile +
            ")\n"
-           "  --threads N           requests served at once, one OCR engine each (default " +
+           "  --threads N           recognitions run at once (default " +
            std::to_string(defaults.threads) +
            ")\n"
-           "  --langs L             Tesseract languages (default " +
-           defaults.languages +
+           "  --models DIR          folder of the OCR models (default " +
+           defaults.modelDirectory +
            ")\n"
            "  --token-ttl SECONDS   lifetime of issued access tokens (default 30 days)\n"
            "  --max-body BYTES      largest request body (default 64 MiB)\n"
-           "  --io-timeout SECONDS  time a connection may stay silent (default 10)\n"
-           "  --quiet               no log line per request\n";
+           "  --io-timeout SECONDS  time a connection may stay silent, and its time for the TLS\n"
+           "                        handshake and first request head (default 10)\n"
+           "  --quiet               no log line per request\n"
+           "exit status: 0 stopped by SIGINT or SIGTERM, 1 cannot serve, 2 bad arguments,\n"
+           "  3 OCR models missing or broken\n";
 }
 
 }  // namespace vt::ocrd

@@ -16,7 +16,7 @@ struct ServiceOptions {
     std::string keyFile;
     std::string tokenKeyFile;  // the key that signs access tokens
     unsigned threads = 1;
-    std::string languages = "chi_sim+eng";
+    std::string modelDirectory;  // the OCR models
     std::chrono::seconds tokenLifetime{30 * 24 * 3600};
     std::size_t maxBody = 64 * 1024 * 1024;
     std::chrono::seconds ioTimeout{10};
@@ -26,7 +26,7 @@ struct ServiceOptions {
 
 // The options with nothing given: the configured port, the certificate, its key and the token
 // key in the user's certificate folder ($XDG_DATA_HOME/veltrace/certs), one request thread per
-// processor core.
+// processor core, the models beside the binary or installed with it (DefaultModelDirectory).
 ServiceOptions DefaultOptions();
 
 // Parses the arguments after the program name ("--port 18443" or "--port=18443"). Without

@@ -1,75 +1,99 @@
 #include "service/engine/ocr_engine.h"
 
-#include <leptonica/allheaders.h>
-#include <tesseract/baseapi.h>
-#include <tesseract/ocrclass.h>
-#include <tesseract/resultiterator.h>
+#include <opencv2/core.hpp>
 
-#include <algorithm>
-#include <stdexcept>
-
-#include "service/engine/ocr_input.h"
-#include "service/engine/text_lines.h"
+#include "service/engine/line_layout.h"
+#include "service/engine/line_recognizer.h"
+#include "service/engine/model_files.h"
+#include "service/engine/text_detector.h"
+#include "service/engine/text_rules.h"
+#include "service/engine/word_gaps.h"
 
 namespace vt::ocrd {
 namespace {
 
-struct PlacedLine {
-    int top = 0;
-    std::string text;
-};
+// A region whose core reaches the top or bottom edge is a line cut by the selection: only part
+// of its glyphs is in the picture, and reading it gives garbage.
+bool CutByTopOrBottom(const TextRegion& region, int height) {
+    return region.core.top <= 0 || region.core.bottom >= height;
+}
 
-std::vector<std::string> CollectLines(tesseract::TessBaseAPI& api) {
-    std::vector<PlacedLine> placed;
-    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-    if (it) {
-        do {
-            std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-            if (!text) continue;
-            std::string line = CleanLine(text.get());
-            if (line.empty()) continue;
-            int left = 0, top = 0, right = 0, bottom = 0;
-            it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
-            placed.push_back({top, std::move(line)});
-        } while (it->Next(tesseract::RIL_TEXTLINE));
+std::vector<Box> WholeRegions(const std::vector<TextRegion>& regions, int height) {
+    std::vector<Box> boxes;
+    for (const TextRegion& region : regions) {
+        if (!CutByTopOrBottom(region, height)) boxes.push_back(region.box);
     }
-    // The engine reads block by block; the answer goes from the top down across blocks.
-    std::stable_sort(placed.begin(), placed.end(),
-                     [](const PlacedLine& a, const PlacedLine& b) { return a.top < b.top; });
-    std::vector<std::string> lines;
-    lines.reserve(placed.size());
-    for (auto& line : placed) lines.push_back(std::move(line.text));
-    return lines;
+    return boxes;
+}
+
+// The recognizer reads small monospaced text better with a little more ground above and below
+// than the detector's box holds ("10o%" for "100%" in a tight box): each side grows by this
+// share of the height.
+constexpr double kReadingMargin = 0.1;
+
+Box ReadingBox(const Box& piece, int pictureHeight) {
+    int margin = std::max(1, static_cast<int>(kReadingMargin * piece.Height()));
+    return {piece.left, std::max(0, piece.top - margin), piece.right,
+            std::min(pictureHeight, piece.bottom + margin)};
+}
+
+// The characters read from one piece of a line, with the gaps before them and the spaces the
+// recognizer read. A piece after another starts a new word.
+void AppendCharacters(const cv::Mat& piece, const std::vector<LineSymbol>& symbols,
+                      std::vector<ReadCharacter>& characters) {
+    std::vector<LineSymbol> read;
+    std::vector<bool> spaceRead;
+    for (const LineSymbol& symbol : symbols) {
+        if (symbol.code == U' ') {
+            if (!spaceRead.empty()) spaceRead.back() = true;
+            continue;
+        }
+        read.push_back(symbol);
+        spaceRead.push_back(false);
+    }
+    std::vector<double> centres;
+    for (const LineSymbol& symbol : read) centres.push_back(symbol.centre);
+    auto gaps = GapsBefore(InkOf(piece), centres);
+    if (!gaps.empty() && !characters.empty()) gaps[0] = kMaxPieceGap;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        characters.push_back(
+            {read[i].code, read[i].confidence, gaps[i], i > 0 && spaceRead[i - 1]});
+    }
 }
 
 }  // namespace
 
-OcrEngine::OcrEngine(const std::string& languages)
-    : api_(std::make_unique<tesseract::TessBaseAPI>()) {
-    if (api_->Init(nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
-        throw std::runtime_error("cannot load the OCR models for \"" + languages + "\"");
-    }
-    api_->SetPageSegMode(tesseract::PSM_AUTO);
-    // The engine's own notes ("Estimating resolution", "Empty page") would flood the log.
-    api_->SetVariable("debug_file", "/dev/null");
+OcrEngine::OcrEngine(const std::string& modelDirectory) {
+    ModelFiles files = FindModelFiles(modelDirectory);
+    detector_ = std::make_unique<TextDetector>(files.detector);
+    recognizer_ = std::make_unique<LineRecognizer>(files);
 }
 
-OcrEngine::~OcrEngine() {
-    api_->End();
-}
+OcrEngine::~OcrEngine() = default;
 
-std::optional<std::vector<std::string>> OcrEngine::Recognise(Pix* image,
-                                                             std::chrono::milliseconds budget) {
-    PixPtr prepared = PrepareForOcr(image);
-    if (!prepared) return std::nullopt;
-    api_->SetImage(prepared.get());
-    tesseract::ETEXT_DESC monitor;
-    monitor.set_deadline_msecs(static_cast<int32_t>(budget.count()));
-    std::optional<std::vector<std::string>> lines;
-    if (api_->Recognize(&monitor) == 0 && !monitor.deadline_exceeded()) {
-        lines = CollectLines(*api_);
+std::optional<std::vector<std::string>> OcrEngine::Recognise(
+    const RgbImage& image, std::chrono::steady_clock::time_point deadline) {
+    cv::Mat picture(image.height, image.width, CV_8UC3,
+                    const_cast<std::uint8_t*>(image.bgr.data()));
+    std::vector<std::string> lines;
+    try {
+        auto regions = detector_->Detect(picture);
+        for (const TextLine& line : GroupIntoLines(WholeRegions(regions, image.height))) {
+            std::vector<ReadCharacter> characters;
+            for (const Box& piece : line.pieces) {
+                if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+                Box box = ReadingBox(piece, image.height);
+                cv::Mat crop = picture(cv::Rect(box.left, box.top, box.Width(), box.Height()));
+                AppendCharacters(crop, recognizer_->Read(crop), characters);
+            }
+            std::string text = ComposeLine(characters);
+            if (!text.empty()) lines.push_back(std::move(text));
+        }
+    } catch (const cv::Exception&) {
+        return std::nullopt;
+    } catch (const ModelError&) {
+        return std::nullopt;
     }
-    api_->Clear();
     return lines;
 }
 

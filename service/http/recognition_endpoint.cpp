@@ -31,8 +31,10 @@ bool TokenValid(const TokenIssuer& tokens, std::string_view query) {
     return token && tokens.IsValid(*token);
 }
 
-// The decoded image of the form, or the error answer.
-std::variant<PixPtr, std::string> ImageOf(std::string_view body) {
+// The decoded image of the form, or the error answer. The image's share of `pixels` is taken
+// into `share` before it is decoded.
+std::variant<RgbImage, std::string> ImageOf(std::string_view body, PixelBudget& pixels,
+                                            PixelBudget::Share& share) {
     auto form = ParseForm(body);
     if (!form) return OcrErrorAnswer(OcrError::InvalidParam, "invalid param: malformed form body");
     if (!SwitchesValid(*form)) return OcrErrorAnswer(OcrError::InvalidParam);
@@ -48,10 +50,11 @@ std::variant<PixPtr, std::string> ImageOf(std::string_view body) {
     if (image->empty()) return OcrErrorAnswer(OcrError::EmptyImage);
     auto bytes = DecodeBase64(*image);
     if (!bytes) return OcrErrorAnswer(OcrError::ImageFormat);
+    share = pixels.Take(ClaimedPixels(*bytes));
     DecodedImage decoded = DecodeImage(*bytes);
     switch (decoded.problem) {
         case ImageProblem::None:
-            return std::move(decoded.pix);
+            return std::move(decoded.image);
         case ImageProblem::Format:
             return OcrErrorAnswer(OcrError::ImageFormat);
         case ImageProblem::Size:
@@ -62,18 +65,19 @@ std::variant<PixPtr, std::string> ImageOf(std::string_view body) {
 
 }  // namespace
 
-RecognitionEndpoint::RecognitionEndpoint(const TokenIssuer& tokens, EnginePool& engines,
+RecognitionEndpoint::RecognitionEndpoint(const TokenIssuer& tokens, OcrEngine& engine,
                                          std::chrono::milliseconds budget)
-    : tokens_(tokens), engines_(engines), budget_(budget) {}
+    : tokens_(tokens), engine_(engine), budget_(budget) {}
 
 std::string RecognitionEndpoint::Answer(const RecognitionRequest& request) {
     if (!TokenValid(tokens_, request.query)) return OcrErrorAnswer(OcrError::InvalidToken);
     if (request.bodyTooLarge) return OcrErrorAnswer(OcrError::ImageSize);
-    auto image = ImageOf(request.body);
+    PixelBudget::Share pixelShare;  // held until the image has been recognised
+    auto image = ImageOf(request.body, pixels_, pixelShare);
     if (auto* error = std::get_if<std::string>(&image)) return std::move(*error);
 
-    EnginePool::Lease engine = engines_.Acquire();
-    auto lines = engine->Recognise(std::get<PixPtr>(image).get(), budget_);
+    auto lines =
+        engine_.Recognise(std::get<RgbImage>(image), std::chrono::steady_clock::now() + budget_);
     if (!lines) return OcrErrorAnswer(OcrError::Internal);
     return WordsAnswer(RandomLogId(), *lines);
 }

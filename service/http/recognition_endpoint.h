@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "service/engine/engine_pool.h"
+#include "service/engine/ocr_engine.h"
+#include "service/http/pixel_budget.h"
 #include "service/token/token_issuer.h"
 
 namespace vt::ocrd {
@@ -19,7 +20,7 @@ struct RecognitionRequest {
 class RecognitionEndpoint {
   public:
     // `budget` bounds the time one recognition may take.
-    RecognitionEndpoint(const TokenIssuer& tokens, EnginePool& engines,
+    RecognitionEndpoint(const TokenIssuer& tokens, OcrEngine& engine,
                         std::chrono::milliseconds budget);
 
     // The JSON answer. Like the cloud service's, every answer goes out with HTTP status 200,
@@ -28,8 +29,9 @@ class RecognitionEndpoint {
 
   private:
     const TokenIssuer& tokens_;
-    EnginePool& engines_;
+    OcrEngine& engine_;
     std::chrono::milliseconds budget_;
+    PixelBudget pixels_;  // decoded pixels, shared by the recognitions under way
 };
 
 }  // namespace vt::ocrd

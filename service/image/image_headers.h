@@ -15,6 +15,8 @@ using ByteSpan = std::span<const std::uint8_t>;
 // Little-endian numbers at `at`; the caller makes sure that the bytes are there.
 std::uint16_t ReadLe16(ByteSpan data, std::size_t at);
 std::uint32_t ReadLe32(ByteSpan data, std::size_t at);
+std::uint16_t ReadBe16(ByteSpan data, std::size_t at);
+std::uint32_t ReadBe32(ByteSpan data, std::size_t at);
 
 enum class ImageFormat { Unknown, Bmp, Jpeg, Png, Gif, Tiff };
 
@@ -28,6 +30,17 @@ struct ImageSize {
 
 // Width and height from a BMP's headers (the height without its top-down sign).
 std::optional<ImageSize> ReadBmpSize(ByteSpan data);
+
+// Width and height from a PNG's IHDR chunk.
+std::optional<ImageSize> ReadPngSize(ByteSpan data);
+
+// Width and height from a JPEG's frame header. Gives nothing when the segments before the
+// frame header are broken or the file does not end with its end-of-image marker: libjpeg fills
+// a truncated picture with grey and only warns.
+std::optional<ImageSize> ReadJpegSize(ByteSpan data);
+
+// Width and height of a TIFF's first picture, from its first directory.
+std::optional<ImageSize> ReadTiffSize(ByteSpan data);
 
 struct GifLayout {
     ImageSize screen;               // the logical screen, the size of the decoded picture

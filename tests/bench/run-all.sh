@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Prints every performance figure of the project: the Google Benchmark binaries, the capture
-# benchmark on X servers with several monitors, the service benchmark and the capture-to-clipboard
-# latency on an X display.
+# benchmark on X servers with several monitors, the service benchmarks (latency, idle
+# connections, peak memory) and the capture-to-clipboard latency on an X display.
 # Usage: tests/bench/run-all.sh [BUILD_DIR]   (default build/release; builds what is missing)
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -22,8 +22,14 @@ if command -v Xvfb >/dev/null && [ -x "$build/tests/bench/capture_bench" ]; then
   bash "$root/tests/bench/capture_screens.sh" "$build/tests/bench/capture_bench"
 fi
 
-if [ -x "$root/tests/bench/service/bench.sh" ]; then
-  echo "=== service"
+echo "=== service recognition quality"
+bash "$root/tests/bench/service/quality.sh" "$build"
+echo "=== service under idle connections"
+/usr/bin/python3 "$root/tests/bench/service/idle_connections.py" "$build/service/veltrace-ocrd"
+echo "=== service peak memory"
+bash "$root/tests/bench/service/peak_memory.sh" "$build/service/veltrace-ocrd"
+if command -v tesseract >/dev/null; then
+  echo "=== service against the tesseract command line"
   bash "$root/tests/bench/service/bench.sh" "$build"
 fi
 

@@ -98,11 +98,11 @@ def show_image(path, x, y):
     return process
 
 
-def render_text_image(path, lines, point_size=40):
-    """A white picture with black text lines in the CJK font."""
+def render_text_image(path, lines, point_size=40, ink="black", paper="white"):
+    """A picture with text lines in the CJK font, black on white unless told otherwise."""
     height = 40 + len(lines) * int(point_size * 1.6)
-    args = ["convert", "-size", f"900x{height}", "xc:white", "-font", "Noto-Sans-CJK-SC",
-            "-pointsize", str(point_size), "-fill", "black"]
+    args = ["convert", "-size", f"900x{height}", f"xc:{paper}", "-font", "Noto-Sans-CJK-SC",
+            "-pointsize", str(point_size), "-fill", ink]
     for i, line in enumerate(lines):
         args += ["-annotate", f"+30+{30 + point_size + i * int(point_size * 1.6)}", line]
     run(*args, path)

@@ -19,6 +19,8 @@ import desktop as d
 MAIN_TITLE = "【澄溪】Ocr Veltrace 0.3 By Kestrane "
 TEXT_AT = (200, 560)  # where the test puts its text picture on the screen
 LINES = ["Veltrace capture 2026", "识别中文文本"]
+# Orange on blue: with red and blue swapped in decoding both turn into the same grey.
+COLOURED_LINES = ["Orange on blue 2026", "彩色文字识别"]
 SOURCE_DIR = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 
@@ -270,6 +272,23 @@ class Suite:
                          "the second capture appended")
         finally:
             program.close()
+
+    def test_coloured_text_capture(self):
+        self.start_service()
+        picture = os.path.join(self.work, "coloured.png")
+        d.render_text_image(picture, COLOURED_LINES, ink="#F08C1E", paper="#1E4FA0")
+        shown = d.show_image(picture, *TEXT_AT)
+        program = self.start_program(self.program_dir("coloured"))
+        try:
+            d.wait_until(lambda: read_ini(program.ini).get(("access_token", "apikey")), 20,
+                         "a token")
+            capture_text_region("double-click")  # sent as the BMP of the capture
+            text = d.wait_until(lambda: COLOURED_LINES[0] in d.clipboard_text() and
+                                d.clipboard_text(), 30, "the coloured text on the clipboard")
+            assert text == "".join(COLOURED_LINES), text
+        finally:
+            program.close()
+            shown.terminate()
 
     def test_cache_reused_then_too_old(self):
         self.start_service()

@@ -1,6 +1,6 @@
 // Feeds the service's parsers of untrusted request data: the form parser, the strict Base64
 // decoder (every accepted text must be the canonical encoding of its bytes) and the image
-// header readers and BMP decoder that look at the decoded bytes.
+// header readers and the BMP decoder that look at the decoded bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -8,7 +8,7 @@
 #include "codecs/base64.h"
 #include "service/http/base64_decode.h"
 #include "service/http/form.h"
-#include "service/image/bmp_bitfields.h"
+#include "service/image/bmp_decode.h"
 #include "service/image/image_headers.h"
 
 namespace {
@@ -32,11 +32,14 @@ void CheckBase64(std::string_view text) {
 void CheckImage(ByteSpan bytes) {
     DetectImageFormat(bytes);
     ReadGifLayout(bytes);
+    ReadPngSize(bytes);
+    ReadJpegSize(bytes);
+    ReadTiffSize(bytes);
     auto size = ReadBmpSize(bytes);
-    auto image = DecodeBitfieldsBmp(bytes);
+    auto image = DecodeBmp(bytes);
     if (!image) return;
     if (!size || image->width != size->width || image->height != size->height ||
-        image->pixels.size() != static_cast<std::size_t>(size->width * size->height)) {
+        image->bgr.size() != static_cast<std::size_t>(size->width * size->height) * 3) {
         std::abort();
     }
 }

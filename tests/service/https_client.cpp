@@ -28,21 +28,23 @@ std::size_t ReadUpload(char* out, std::size_t size, std::size_t count, void* sou
 struct HttpsRequest {
     const std::string& target;
     const std::string* body;  // POST when set
-    bool chunked;
+    bool chunked = false;
+    std::chrono::seconds limit{120};
 };
 
-Reply Send(int port, const std::string& caFile, const HttpsRequest& request) {
+Reply Send(CURL* curl, int port, const std::string& caFile, const HttpsRequest& request) {
     Reply reply;
-    CURL* curl = curl_easy_init();
     std::string url = "https://127.0.0.1:" + std::to_string(port) + request.target;
     curl_slist* headers = nullptr;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(request.limit.count()));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
     Upload upload{request.body};
-    if (request.body != nullptr) {
+    if (request.body == nullptr) {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    } else {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         if (request.chunked) {
             headers = curl_slist_append(headers, "Transfer-Encoding: chunked");
@@ -57,8 +59,15 @@ Reply Send(int port, const std::string& caFile, const HttpsRequest& request) {
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     if (curl_easy_perform(curl) == CURLE_OK) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+        curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &reply.connects);
     }
     curl_slist_free_all(headers);
+    return reply;
+}
+
+Reply SendOnce(int port, const std::string& caFile, const HttpsRequest& request) {
+    CURL* curl = curl_easy_init();
+    Reply reply = Send(curl, port, caFile, request);
     curl_easy_cleanup(curl);
     return reply;
 }
@@ -66,12 +75,27 @@ Reply Send(int port, const std::string& caFile, const HttpsRequest& request) {
 }  // namespace
 
 Reply Get(int port, const std::string& caFile, const std::string& target) {
-    return Send(port, caFile, {target, nullptr, false});
+    return SendOnce(port, caFile, {target, nullptr});
 }
 
 Reply Post(int port, const std::string& caFile, const std::string& target, const std::string& body,
-           bool chunked) {
-    return Send(port, caFile, {target, &body, chunked});
+           bool chunked, std::chrono::seconds limit) {
+    return SendOnce(port, caFile, {target, &body, chunked, limit});
+}
+
+HttpsSession::HttpsSession(int port, const std::string& caFile)
+    : port_(port), caFile_(caFile), curl_(curl_easy_init()) {}
+
+HttpsSession::~HttpsSession() {
+    curl_easy_cleanup(curl_);
+}
+
+Reply HttpsSession::Get(const std::string& target) {
+    return Send(curl_, port_, caFile_, {target, nullptr});
+}
+
+Reply HttpsSession::Post(const std::string& target, const std::string& body) {
+    return Send(curl_, port_, caFile_, {target, &body});
 }
 
 }  // namespace vt::ocrd::test

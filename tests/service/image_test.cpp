@@ -1,79 +1,145 @@
+#include <gif_lib.h>
 #include <gtest/gtest.h>
-#include <leptonica/allheaders.h>
 
-#include "service/image/bmp_bitfields.h"
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include "service/image/bmp_decode.h"
 #include "service/image/image_decode.h"
 #include "service/test_images.h"
 
 namespace vt::ocrd {
 namespace {
 
-std::vector<std::uint32_t> Gradient(int width, int height) {
+constexpr std::uint32_t kBlue = 0x1E4FA0;    // ground
+constexpr std::uint32_t kOrange = 0xF08C1E;  // ink
+
+std::uint32_t Mix(std::uint32_t a, std::uint32_t b, int step, int steps) {
+    std::uint32_t out = 0;
+    for (int shift : {16, 8, 0}) {
+        int from = (a >> shift) & 0xFF, to = (b >> shift) & 0xFF;
+        out |= static_cast<std::uint32_t>(from + (to - from) * step / (steps - 1)) << shift;
+    }
+    return out;
+}
+
+// Orange strokes on blue with `colours` shades between them, as anti-aliased coloured text;
+// 0 colours: a full gradient in every channel besides.
+std::vector<std::uint32_t> ColouredText(int width, int height, int colours) {
     std::vector<std::uint32_t> rgb;
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) rgb.push_back((x * 12) << 16 | (y * 15) << 8 | 0x80);
+        for (int x = 0; x < width; ++x) {
+            int steps = colours > 0 ? colours : 256;
+            int shade = ((x * 7 + y * 13) / 3) % steps;
+            std::uint32_t pixel = Mix(kBlue, kOrange, shade, steps);
+            if (colours == 0) pixel ^= static_cast<std::uint32_t>((x * 5) << 16 | (y * 3) << 8 | x);
+            rgb.push_back(pixel & 0xFFFFFF);
+        }
     }
     return rgb;
 }
 
-// Leptonica's 32-bit pixel word (0xRRGGBB00) for 0xRRGGBB.
-std::uint32_t Word(std::uint32_t rgb) {
-    return rgb << 8;
+int Channel(std::uint32_t rgb, int shift) {
+    return static_cast<int>((rgb >> shift) & 0xFF);
 }
 
-TEST(BitfieldsBmp, DecodesBottomUpAndTopDownRows) {
-    auto rgb = Gradient(21, 17);  // odd width: no row padding for 32-bit pixels either way
-    for (bool topDown : {false, true}) {
-        auto image = DecodeBitfieldsBmp(test::BitfieldsBmp32(21, 17, rgb, topDown));
-        ASSERT_TRUE(image) << topDown;
-        EXPECT_EQ(image->width, 21);
-        EXPECT_EQ(image->height, 17);
-        for (std::size_t i = 0; i < rgb.size(); ++i) {
-            ASSERT_EQ(image->pixels[i], Word(rgb[i])) << "pixel " << i << " topDown " << topDown;
+TEST(BmpDecode, KeepsColoursInEveryLayoutAndRowOrder) {
+    const int width = 37, height = 19;  // odd: every layout pads its rows
+    for (test::BmpLayout layout : test::kAllBmpLayouts) {
+        int palette = test::PaletteSize(layout);
+        auto rgb = ColouredText(width, height, palette);
+        bool core = std::string(test::NameOf(layout)).starts_with("core");
+        for (bool topDown : {false, true}) {
+            if (topDown && core) continue;  // the core header has no top-down form
+            std::string name = std::string(test::NameOf(layout)) + (topDown ? " top-down" : "");
+            auto image = DecodeBmp(test::Bmp(layout, width, height, rgb, topDown));
+            ASSERT_TRUE(image) << name;
+            ASSERT_EQ(image->width, width) << name;
+            ASSERT_EQ(image->height, height) << name;
+            // 16-bit pixels keep 5 or 6 bits of each channel.
+            int tolerance = test::IsSixteenBit(layout) ? 8 : 0;
+            for (std::size_t i = 0; i < rgb.size(); ++i) {
+                const std::uint8_t* bgr = &image->bgr[3 * i];
+                for (auto [channel, shift] : {std::pair{0, 0}, {1, 8}, {2, 16}}) {
+                    ASSERT_NEAR(bgr[channel], Channel(rgb[i], shift), tolerance)
+                        << name << ", pixel " << i << ", channel " << channel;
+                }
+            }
         }
     }
 }
 
-TEST(BitfieldsBmp, Widens565PixelsToEightBits) {
-    std::vector<std::uint32_t> rgb = {0xFFFFFF, 0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
-    auto image = DecodeBitfieldsBmp(test::BitfieldsBmp16(5, 1, rgb));  // rows padded to 12 bytes
-    ASSERT_TRUE(image);
-    EXPECT_EQ(image->pixels, (std::vector<std::uint32_t>{Word(0xFFFFFF), 0, Word(0xFF0000),
-                                                         Word(0x00FF00), Word(0x0000FF)}));
-}
-
-TEST(BitfieldsBmp, RefusesBrokenFiles) {
-    Bytes good = test::BitfieldsBmp32(4, 4, Gradient(4, 4));
-    auto patched = [&](std::size_t at, std::uint8_t value) {
-        Bytes bytes = good;
+TEST(BmpDecode, RefusesBrokenFiles) {
+    Bytes good = test::BitfieldsBmp32(4, 4, ColouredText(4, 4, 0));
+    Bytes palette = test::Bmp(test::BmpLayout::Palette8, 4, 4, ColouredText(4, 4, 16));
+    auto patched = [](Bytes bytes, std::size_t at, std::uint8_t value) {
         bytes[at] = value;
         return bytes;
     };
     const std::pair<const char*, Bytes> cases[] = {
         {"rows cut short", Bytes(good.begin(), good.end() - 1)},
         {"header cut short", Bytes(good.begin(), good.begin() + 60)},
-        {"mask with a gap", patched(54, 0x0F)},  // red mask 0x00FF000F
-        {"width zero", patched(18, 0)},
-        {"24-bit pixels", patched(28, 24)},
-        {"BI_RGB", patched(30, 0)},
-        {"pixel offset past the end", patched(13, 0x70)},
+        {"mask with a gap", patched(good, 54, 0x0F)},  // red mask 0x00FF000F
+        {"width zero", patched(good, 18, 0)},
+        {"two planes", patched(good, 26, 2)},
+        {"12-bit pixels", patched(good, 28, 12)},
+        {"run-length compressed", patched(palette, 30, 1)},
+        {"pixel offset past the end", patched(good, 13, 0x70)},
+        {"colour table cut short", Bytes(palette.begin(), palette.begin() + 60)},
+        {"header size 20", patched(good, 14, 20)},
     };
-    for (const auto& [name, bytes] : cases) EXPECT_FALSE(DecodeBitfieldsBmp(bytes)) << name;
+    for (const auto& [name, bytes] : cases) EXPECT_FALSE(DecodeBmp(bytes)) << name;
 }
 
-// The same small picture in another format, written by Leptonica.
-Bytes Encoded(int format, int width, int height) {
-    Pix* pix = pixCreate(width, height, 8);
+// The picture of `rgb` in another format, written by OpenCV (an alpha channel when given).
+Bytes Encoded(const char* extension, int width, int height, int alpha = -1) {
+    auto rgb = ColouredText(width, height, 0);
+    cv::Mat image(height, width, alpha < 0 ? CV_8UC3 : CV_8UC4);
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) pixSetPixel(pix, x, y, (x * 7 + y * 3) & 0xFF);
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t pixel = rgb[static_cast<std::size_t>(y * width + x)];
+            std::uint8_t* out = image.ptr<std::uint8_t>(y) + image.channels() * x;
+            out[0] = pixel & 0xFF;
+            out[1] = (pixel >> 8) & 0xFF;
+            out[2] = (pixel >> 16) & 0xFF;
+            if (alpha >= 0) out[3] = static_cast<std::uint8_t>(alpha);
+        }
     }
-    l_uint8* data = nullptr;
-    size_t size = 0;
-    pixWriteMem(&data, &size, pix, format);
-    pixDestroy(&pix);
-    Bytes bytes(data, data + size);
-    lept_free(data);
+    std::vector<std::uint8_t> bytes;
+    cv::imencode(extension, image, bytes);
     return bytes;
+}
+
+int WriteToBytes(GifFileType* file, const GifByteType* data, int length) {
+    auto* out = static_cast<Bytes*>(file->UserData);
+    out->insert(out->end(), data, data + length);
+    return length;
+}
+
+// A GIF of orange and blue stripes through giflib, `transparent` its transparent colour index
+// (-1: none).
+Bytes StripedGif(int width, int height, int transparent = -1) {
+    Bytes out;
+    int error = 0;
+    GifFileType* file = EGifOpen(&out, WriteToBytes, &error);
+    GifColorType colours[2] = {{0x1E, 0x4F, 0xA0}, {0xF0, 0x8C, 0x1E}};
+    ColorMapObject* map = GifMakeMapObject(2, colours);
+    EGifPutScreenDesc(file, width, height, 1, 0, map);
+    if (transparent >= 0) {
+        GraphicsControlBlock control{0, false, 0, transparent};
+        GifByteType extension[4];
+        EGifGCBToExtension(&control, extension);
+        EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, 4, extension);
+    }
+    EGifPutImageDesc(file, 0, 0, width, height, false, nullptr);
+    std::vector<GifPixelType> row(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) row[static_cast<std::size_t>(x)] = (x / 3) % 2;
+        EGifPutLine(file, row.data(), width);
+    }
+    EGifCloseFile(file, &error);
+    GifFreeMapObject(map);
+    return out;
 }
 
 // A GIF made of a logical screen and frames with no pixel data; enough for the header walk.
@@ -100,32 +166,49 @@ Bytes GifFrames(int screenWidth, int screenHeight, std::vector<std::pair<int, in
 
 class DecodeImageTest : public testing::Test {
   protected:
-    static void SetUpTestSuite() { SilenceImageLibrary(); }
+    static void SetUpTestSuite() { SilenceImageLibraries(); }
 };
 
 TEST_F(DecodeImageTest, ChecksSizeBeforeDecodingAndRefusesBrokenData) {
-    Bytes jpeg = Encoded(IFF_JFIF_JPEG, 64, 32);
+    Bytes jpeg = Encoded(".jpg", 64, 32);
+    Bytes tiff = Encoded(".tiff", 40, 20);
+    Bytes png = Encoded(".png", 40, 20);
+    auto sizePatched = [](Bytes bytes, std::size_t at) {  // a PNG claiming 70000 px of width
+        bytes[at] = 0;
+        bytes[at + 1] = 1;
+        bytes[at + 2] = 0x11;
+        return bytes;
+    };
     struct Case {
         const char* name;
         Bytes bytes;
         ImageProblem problem;
     };
     const Case cases[] = {
-        {"bitfields BMP", test::BitfieldsBmp32(40, 20, Gradient(40, 20)), ImageProblem::None},
-        {"plain BMP", Encoded(IFF_BMP, 40, 20), ImageProblem::None},
-        {"PNG", Encoded(IFF_PNG, 40, 20), ImageProblem::None},
+        {"bitfields BMP", test::BitfieldsBmp32(40, 20, ColouredText(40, 20, 0)),
+         ImageProblem::None},
+        {"capture BMP", test::Bmp(test::BmpLayout::Rgb32, 40, 20, ColouredText(40, 20, 0)),
+         ImageProblem::None},
+        {"PNG", png, ImageProblem::None},
+        {"PNG with alpha", Encoded(".png", 40, 20, 128), ImageProblem::None},
         {"JPEG", jpeg, ImageProblem::None},
-        {"GIF", Encoded(IFF_GIF, 40, 20), ImageProblem::None},
-        {"TIFF", Encoded(IFF_TIFF_ZIP, 40, 20), ImageProblem::None},
-        {"smallest sides", Encoded(IFF_PNG, 15, 8192), ImageProblem::None},
-        {"1x1", Encoded(IFF_PNG, 1, 1), ImageProblem::Size},
-        {"14 px high", Encoded(IFF_PNG, 200, 14), ImageProblem::Size},
-        {"8193 px wide BMP", test::BitfieldsBmp32(8193, 15, Gradient(8193, 15)),
+        {"GIF", StripedGif(40, 20), ImageProblem::None},
+        {"TIFF", tiff, ImageProblem::None},
+        {"smallest sides", Encoded(".png", 15, 8192), ImageProblem::None},
+        {"1x1", Encoded(".png", 1, 1), ImageProblem::Size},
+        {"14 px high", Encoded(".png", 200, 14), ImageProblem::Size},
+        {"14 px high GIF", StripedGif(200, 14), ImageProblem::Size},
+        {"14 px high TIFF", Encoded(".tiff", 200, 14), ImageProblem::Size},
+        {"14 px high JPEG", Encoded(".jpg", 200, 14), ImageProblem::Size},
+        {"8193 px wide BMP", test::BitfieldsBmp32(8193, 15, ColouredText(8193, 15, 0)),
          ImageProblem::Size},
         {"huge PNG header", test::PngHeaderOnly(100000, 100000), ImageProblem::Size},
+        {"huge width in a whole PNG", sizePatched(png, 16), ImageProblem::Size},
         {"PNG header without pixels", test::PngHeaderOnly(100, 100), ImageProblem::Format},
         {"truncated JPEG", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2),
          ImageProblem::Format},
+        {"JPEG without its end", Bytes(jpeg.begin(), jpeg.end() - 2), ImageProblem::Format},
+        {"truncated TIFF", Bytes(tiff.begin(), tiff.begin() + 16), ImageProblem::Format},
         {"GIF frames beyond one largest picture",
          GifFrames(8192, 8192, {{8192, 8192}, {8192, 8192}}), ImageProblem::Size},
         {"GIF frame outside its screen", GifFrames(100, 100, {{101, 100}}), ImageProblem::Format},
@@ -135,19 +218,77 @@ TEST_F(DecodeImageTest, ChecksSizeBeforeDecodingAndRefusesBrokenData) {
     for (const Case& c : cases) {
         DecodedImage image = DecodeImage(c.bytes);
         EXPECT_EQ(image.problem, c.problem) << c.name;
-        EXPECT_EQ(image.pix != nullptr, c.problem == ImageProblem::None) << c.name;
+        EXPECT_EQ(image.image.bgr.empty(), c.problem != ImageProblem::None) << c.name;
     }
 }
 
-TEST_F(DecodeImageTest, KeepsTheProgramsCaptureIntact) {
-    auto rgb = Gradient(30, 20);
-    DecodedImage image = DecodeImage(test::BitfieldsBmp32(30, 20, rgb));
-    ASSERT_TRUE(image.pix);
-    EXPECT_EQ(pixGetWidth(image.pix.get()), 30);
-    EXPECT_EQ(pixGetHeight(image.pix.get()), 20);
-    l_uint32 value = 0;
-    pixGetPixel(image.pix.get(), 7, 3, &value);
-    EXPECT_EQ(value, Word(rgb[3 * 30 + 7]));
+// Colours of pixel (x, y): blue, green, red.
+std::array<int, 3> ColourAt(const RgbImage& image, int x, int y) {
+    const std::uint8_t* p = &image.bgr[3 * static_cast<std::size_t>(y * image.width + x)];
+    return {p[0], p[1], p[2]};
+}
+
+TEST_F(DecodeImageTest, EveryFormatKeepsItsColours) {
+    const int width = 30, height = 20;
+    auto rgb = ColouredText(width, height, 0);
+    auto expected = [&](int x, int y) {
+        std::uint32_t pixel = rgb[static_cast<std::size_t>(y * width + x)];
+        return std::array<int, 3>{Channel(pixel, 0), Channel(pixel, 8), Channel(pixel, 16)};
+    };
+    const std::pair<const char*, Bytes> lossless[] = {
+        {"capture BMP", test::Bmp(test::BmpLayout::Rgb32, width, height, rgb)},
+        {"PNG", Encoded(".png", width, height)},
+        {"TIFF", Encoded(".tiff", width, height)},
+    };
+    for (const auto& [name, bytes] : lossless) {
+        DecodedImage image = DecodeImage(bytes);
+        ASSERT_EQ(image.problem, ImageProblem::None) << name;
+        for (auto [x, y] : {std::pair{0, 0}, {7, 3}, {29, 19}}) {
+            EXPECT_EQ(ColourAt(image.image, x, y), expected(x, y)) << name << " " << x << "," << y;
+        }
+    }
+    // JPEG: lossy, but orange stays orange (red high, blue low) and blue stays blue.
+    cv::Mat flat(height, width, CV_8UC3, cv::Scalar(0x1E, 0x8C, 0xF0));
+    flat.colRange(0, width / 2).setTo(cv::Scalar(0xA0, 0x4F, 0x1E));
+    std::vector<std::uint8_t> jpeg;
+    cv::imencode(".jpg", flat, jpeg);
+    DecodedImage image = DecodeImage(jpeg);
+    ASSERT_EQ(image.problem, ImageProblem::None);
+    auto blue = ColourAt(image.image, 2, 10), orange = ColourAt(image.image, width - 3, 10);
+    EXPECT_GT(blue[0], 0x80);
+    EXPECT_LT(blue[2], 0x40);
+    EXPECT_GT(orange[2], 0xC0);
+    EXPECT_LT(orange[0], 0x40);
+    // GIF: the stripes in their colours; a transparent colour on white.
+    for (int transparent : {-1, 0}) {
+        DecodedImage gif = DecodeImage(StripedGif(width, height, transparent));
+        ASSERT_EQ(gif.problem, ImageProblem::None);
+        std::array<int, 3> ground = transparent == 0 ? std::array<int, 3>{255, 255, 255}
+                                                     : std::array<int, 3>{0xA0, 0x4F, 0x1E};
+        EXPECT_EQ(ColourAt(gif.image, 0, 5), ground) << transparent;
+        EXPECT_EQ(ColourAt(gif.image, 4, 5), (std::array<int, 3>{0x1E, 0x8C, 0xF0})) << transparent;
+    }
+    // Transparent PNG pixels are laid on white.
+    DecodedImage translucent = DecodeImage(Encoded(".png", width, height, 0));
+    ASSERT_EQ(translucent.problem, ImageProblem::None);
+    EXPECT_EQ(ColourAt(translucent.image, 7, 3), (std::array<int, 3>{255, 255, 255}));
+}
+
+// What a recognition takes of the pixel budget before decoding: the picture its headers claim.
+TEST_F(DecodeImageTest, ClaimsThePixelsOfItsHeadersWithoutDecoding) {
+    const std::pair<const char*, std::pair<Bytes, std::uint64_t>> cases[] = {
+        {"bitfields BMP", {test::BitfieldsBmp32(40, 20, ColouredText(40, 20, 0)), 800}},
+        {"PNG", {Encoded(".png", 40, 20), 800}},
+        {"JPEG", {Encoded(".jpg", 64, 32), 2048}},
+        {"TIFF", {Encoded(".tiff", 40, 20), 800}},
+        {"GIF: its screen, not its frames", {GifFrames(100, 60, {{10, 10}, {20, 20}}), 6000}},
+        {"largest picture", {test::PngHeaderOnly(8192, 8192), 8192ull * 8192}},
+        {"PNG header without pixels", {test::PngHeaderOnly(100, 100), 10000}},
+        {"huge PNG header", {test::PngHeaderOnly(100000, 100000), 0}},
+        {"1x1", {Encoded(".png", 1, 1), 0}},
+        {"text", {ToBytes("not an image at all"), 0}},
+    };
+    for (const auto& [name, c] : cases) EXPECT_EQ(ClaimedPixels(c.first), c.second) << name;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "service/engine/model_files.h"
 #include "veltrace_config.h"
 
 namespace vt::ocrd {
@@ -25,7 +26,7 @@ TEST(ParseOptions, DefaultsComeFromTheBuildSettingsAndTheUsersDataFolder) {
     EXPECT_EQ(options->keyFile, "/tmp/veltrace-data/veltrace/certs/server.key");
     EXPECT_EQ(options->tokenKeyFile, "/tmp/veltrace-data/veltrace/certs/token.key");
     EXPECT_GE(options->threads, 1u);
-    EXPECT_EQ(options->languages, "chi_sim+eng");
+    EXPECT_EQ(options->modelDirectory, DefaultModelDirectory());
     EXPECT_EQ(options->tokenLifetime, std::chrono::hours(24 * 30));
     EXPECT_FALSE(options->quiet);
 }
@@ -34,7 +35,7 @@ TEST(ParseOptions, TakesValuesAfterTheNameOrAnEqualsSign) {
     std::string error;
     auto options = ParseOptions(
         {"--port", "0", "--cert=/c.pem", "--key", "/k.pem", "--token-key=/t.key", "--threads=3",
-         "--langs", "eng", "--token-ttl", "1", "--max-body=1024", "--io-timeout", "2", "--quiet"},
+         "--models", "/m", "--token-ttl", "1", "--max-body=1024", "--io-timeout", "2", "--quiet"},
         error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->port, 0);
@@ -42,7 +43,7 @@ TEST(ParseOptions, TakesValuesAfterTheNameOrAnEqualsSign) {
     EXPECT_EQ(options->keyFile, "/k.pem");
     EXPECT_EQ(options->tokenKeyFile, "/t.key");
     EXPECT_EQ(options->threads, 3u);
-    EXPECT_EQ(options->languages, "eng");
+    EXPECT_EQ(options->modelDirectory, "/m");
     EXPECT_EQ(options->tokenLifetime, std::chrono::seconds(1));
     EXPECT_EQ(options->maxBody, 1024u);
     EXPECT_EQ(options->ioTimeout, std::chrono::seconds(2));
@@ -67,7 +68,7 @@ TEST(ParseOptions, RefusesBadArguments) {
     const Args cases[] = {
         {"--port"},         {"--port", "65536"},  {"--port", "-1"},   {"--port", "12x"},
         {"--threads", "0"}, {"--token-ttl", "0"}, {"--max-body", ""}, {"--cert="},
-        {"--token-key="},   {"--langs", ""},      {"--verbose"},      {"port"},
+        {"--token-key="},   {"--models", ""},     {"--verbose"},      {"port"},
         {"--quiet=yes"},
     };
     for (const Args& args : cases) {

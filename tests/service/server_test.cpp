@@ -5,10 +5,16 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <future>
+#include <iterator>
+#include <memory>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "codecs/base64.h"
@@ -103,6 +109,8 @@ TEST_F(ServiceTest, TokenEndpointIssuesTokensToTheBuiltInClientsOnly) {
         R"({"error":"invalid_client","error_description":"Client authentication failed"})";
     const std::string badGrant =
         R"({"error":"unsupported_grant_type","error_description":"The authorization grant type is not supported"})";
+    const std::string tooLarge =
+        R"({"error":"invalid_request","error_description":"request body too large or incomplete"})";
     const Case cases[] = {
         {"pair 1", false, std::string("grant_type=client_credentials&") + kPair1, 200, ""},
         {"pair 2", false, std::string("grant_type=client_credentials&") + kPair2, 200, ""},
@@ -118,6 +126,10 @@ TEST_F(ServiceTest, TokenEndpointIssuesTokensToTheBuiltInClientsOnly) {
          unknownClient},
         {"other grant", false, std::string("grant_type=password&") + kPair1, 400, badGrant},
         {"no grant", true, kPair1, 400, badGrant},
+        {"posted with a 100 KB body", true,
+         std::string("grant_type=client_credentials&") + kPair1 +
+             "&pad=" + std::string(100000, 'a'),
+         400, tooLarge},
     };
     const std::regex tokenAnswer(
         R"(^\{"refresh_token":"25\.[0-9a-f]{32}\.315360000\.[0-9]+-[12]","expires_in":2592000,)"
@@ -165,6 +177,12 @@ TEST_F(ServiceTest, RecognisesRenderedTextLineByLine) {
          16,
          0x000000,
          0xFFFFFF,
+         Encoding::CaptureBmp},
+        {"orange on blue, as a capture",
+         {"彩色背景上的彩色文字", "Orange text on a blue background"},
+         16,
+         0xF08C1E,
+         0x1E4FA0,
          Encoding::CaptureBmp},
         {"light on dark",
          {"深色背景上的浅色文字", "Light text on a dark background", "终端窗口 terminal"},
@@ -262,20 +280,149 @@ TEST_F(ServiceTest, AnswersConcurrentRequestsEachWithItsOwnText) {
     }
 }
 
-TEST_F(ServiceTest, SilentClientsAreDroppedAtTheTimeOutWhileOthersAreServed) {
+// Requests written straight to one connection: how each is framed, which answers come back in
+// which order, and when the service closes the connection (always saying so in the last answer).
+TEST_F(ServiceTest, ExchangesOnOneConnection) {
+    const std::string tokenQuery = std::string("grant_type=client_credentials&") + kPair1;
+    auto request = [](const std::string& method, const std::string& target,
+                      const std::string& fields = "", const std::string& body = "") {
+        return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + fields + "\r\n" + body;
+    };
+    auto withLength = [](const std::string& body) {
+        return "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    };
+    const std::string token = request("GET", "/oauth/2.0/token?" + tokenQuery);
+    const std::string other = request("GET", "/other");
+    const std::string chunkedToken =
+        request("POST", "/oauth/2.0/token", "Transfer-Encoding: chunked\r\n",
+                "1e;part=1\r\ngrant_type=client_credentials&\r\n" +
+                    (std::stringstream() << std::hex << std::strlen(kPair1)).str() + "\r\n" +
+                    kPair1 + "\r\n0\r\nX-Trailer: 1\r\n\r\n");
+    const std::string oversized = "grant_type=client_credentials&pad=" + std::string(200000, 'a');
+    struct Case {
+        const char* name;
+        std::vector<std::string> parts;  // written one after another
+        std::vector<int> statuses;       // of the answers, in order
+        bool closed;
+    };
+    const Case cases[] = {
+        {"two requests in one write", {token + other}, {200, 404}, false},
+        {"100-continue before the body",
+         {request("POST", "/oauth/2.0/token", withLength(tokenQuery) + "Expect: 100-continue\r\n"),
+          tokenQuery + other},
+         {100, 200, 404},
+         false},
+        {"chunked, with an extension and a trailer", {chunkedToken + other}, {200, 404}, false},
+        {"broken chunk",
+         {request("POST", "/oauth/2.0/token", "Transfer-Encoding: chunked\r\n", "zz\r\n")},
+         {400},
+         true},
+        {"a body over the limit is read to its end",
+         {request("POST", "/oauth/2.0/token", withLength(oversized), oversized) + other},
+         {400, 404},
+         false},
+        {"a body far over the limit is not waited for",
+         {request("POST", "/oauth/2.0/token", "Content-Length: 1000000000\r\n", "grant")},
+         {400},
+         true},
+        {"a GET with a body",
+         {request("GET", "/oauth/2.0/token?" + tokenQuery, "Content-Length: 3\r\n", "abc") + other},
+         {200, 404},
+         false},
+        {"HEAD", {request("HEAD", "/oauth/2.0/token?" + tokenQuery) + other}, {200, 404}, false},
+        {"the client says close",
+         {request("GET", "/other", "Connection: close\r\n") + other},
+         {404},
+         true},
+        {"HTTP/1.0", {"GET /other HTTP/1.0\r\n\r\n" + other}, {404}, true},
+        {"five requests at most",
+         {other + other + other + other + other + other},
+         {404, 404, 404, 404, 404},
+         true},
+        {"bare line feeds", {"GET /other HTTP/1.1\nHost: a\n\n"}, {400}, true},
+        {"target too long", {request("GET", "/" + std::string(9000, 'a'))}, {414}, true},
+        {"head too long",
+         {request("GET", "/other", "X-Long: " + std::string(20000, 'a') + "\r\n")},
+         {431},
+         true},
+    };
+    const std::regex statusLine(R"(HTTP/1\.1 (\d{3}) )");
+    for (const Case& c : cases) {
+        SlowClient client(service_->port(), certs_->CaFile());
+        ASSERT_TRUE(client.connected()) << c.name;
+        std::string received;
+        for (const std::string& part : c.parts) {
+            ASSERT_TRUE(client.Send(part)) << c.name;
+            received += client.ReceiveUntilQuiet(300ms);
+        }
+        std::vector<int> statuses;
+        for (std::sregex_iterator it(received.begin(), received.end(), statusLine), end; it != end;
+             ++it) {
+            statuses.push_back(std::stoi((*it)[1]));
+        }
+        EXPECT_EQ(statuses, c.statuses) << c.name << ":\n" << received;
+        EXPECT_EQ(received.ends_with("<closed>"), c.closed) << c.name << ":\n" << received;
+        std::size_t lastAnswer = received.rfind("HTTP/1.1 ");
+        bool saysClose = received.find("Connection: close\r\n", lastAnswer) != std::string::npos;
+        EXPECT_EQ(saysClose, c.closed) << c.name << ":\n" << received;
+        if (std::string(c.name) == "HEAD") {
+            EXPECT_EQ(received.find("access_token"), std::string::npos) << received;
+        }
+    }
+}
+
+// The program's HTTP layer may keep a connection for the next request, as libcurl does.
+TEST_F(ServiceTest, OneLibcurlHandleUsesItsConnectionAgain) {
+    const std::string target = RecognitionTarget(NewToken());
+    const std::string fine =
+        ImageBody(Encode(RenderText({"again"}, 16, 0, 0xFFFFFF), Encoding::Png));
+    HttpsSession session(service_->port(), certs_->CaFile());
+    struct Step {
+        const char* name;
+        Reply reply;
+        long status;
+        long connects;
+    };
+    // Over a megabyte, libcurl asks for 100-continue; the body over the limit is read and thrown
+    // away, so the connection goes on.
+    const Step steps[] = {
+        {"token", session.Get(TokenTarget(kPair1)), 200, 1},
+        {"recognition", session.Post(target, fine), 200, 0},
+        {"body over the limit", session.Post(target, fine + std::string(kMaxBody, 'A')), 200, 0},
+        {"unknown path", session.Get("/no/such/path"), 404, 0},
+        {"fifth request, the last on the connection", session.Get(TokenTarget(kPair2)), 200, 0},
+        {"on a new connection", session.Post(target, fine), 200, 1},
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(step.reply.status, step.status) << step.name << ": " << step.reply.body;
+        EXPECT_EQ(step.reply.connects, step.connects) << step.name;
+    }
+    EXPECT_EQ(WordsOf(steps[1].reply.body), std::vector<std::string>{"again"});
+    EXPECT_EQ(ErrorCodeOf(steps[2].reply.body), 216202);
+}
+
+// Silent ones at the time-out; ones that send a byte now and then when the head is not complete
+// within the time-out, or when the body comes slower than the lowest rate allowed.
+TEST_F(ServiceTest, SilentAndTricklingClientsAreDroppedAtTheTimeOutWhileOthersAreServed) {
     const std::string post = "POST /rest/2.0/ocr/v1/accurate_basic HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     struct Case {
         const char* name;
         bool tls;
         std::string partialRequest;
+        std::string trickle;  // sent a byte at a time
     };
     const Case cases[] = {
-        {"no TLS handshake", false, ""},
-        {"half the headers", true, post},
-        {"half the body", true, post + "Content-Length: 1000\r\n\r\ndetect_direction=true&image="},
+        {"no TLS handshake", false, "", ""},
+        {"half the headers", true, post, ""},
+        {"half the body", true,
+         post + "Content-Length: 1000\r\n\r\ndetect_direction=true&image=", ""},
+        {"headers a byte at a time", true, post + "X-Slow: ", std::string(1000, 'a')},
+        {"body a byte at a time", true, post + "Content-Length: 100000\r\n\r\n",
+         std::string(1000, 'a')},
     };
     for (const Case& c : cases) {
         SlowClient slow(service_->port(), c.tls ? certs_->CaFile() : "", c.partialRequest);
+        slow.Trickle(c.trickle, 100ms);
         ASSERT_TRUE(slow.connected()) << c.name;
         EXPECT_EQ(Get(TokenTarget(kPair1)).status, 200) << c.name;
         EXPECT_FALSE(slow.EndedByServiceWithin(0s)) << c.name;
@@ -295,7 +442,7 @@ TEST_F(ServiceTest, LogsOneLinePerRequestWithoutTokensOrSecrets) {
                                "Yp3NqV8tKc2LwR6zBm9HsJ4xDf7GuT5e", "access_token"}) {
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
     }
-    const std::regex line(R"((GET|POST) /\S* \d{3} \d+ ms)");
+    const std::regex line(R"(((GET|POST|HEAD) /\S*|- -) \d{3} \d+ ms)");
     std::istringstream lines(log);
     for (std::string entry; std::getline(lines, entry);) {
         EXPECT_TRUE(std::regex_match(entry, line)) << entry;
@@ -309,6 +456,22 @@ TEST_F(ServiceTest, ASecondServiceOnTheSamePortGivesUp) {
     int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_EQ(Get(TokenTarget(kPair1)).status, 200);
+}
+
+TEST(ServiceModels, MissingModelsEndTheServiceWithAClearMessage) {
+    CertificateDirectory certs;
+    std::string log = certs.path() + "/missing-models.log";
+    std::string command = std::string(VELTRACE_OCRD) + " --port 0 --models " + certs.path() +
+                          " --cert " + certs.path() + "/server.pem --key " + certs.path() +
+                          "/server.key >/dev/null 2>" + log;
+    int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+    std::ifstream in(log);
+    std::string message((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(message.find("OCR models missing in " + certs.path() + ": text-detector.onnx"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("scripts/fetch-models.sh"), std::string::npos) << message;
 }
 
 TEST(ServiceRestart, TokensOutliveTheServiceThatIssuedThemWhenSignedWithTheSameKey) {
@@ -366,6 +529,55 @@ TEST(ServiceLifetime, ExpiredTokensGetTheInvalidTokenAnswerAndSigintEndsCleanly)
     EXPECT_EQ(sendWithoutImage().body, kInvalidTokenAnswer);
     EXPECT_EQ(service.Stop(SIGINT), 0);
     EXPECT_EQ(service.Log(), "");  // --quiet
+}
+
+// Idle connections, bare or stopped after the TLS handshake, cost their own threads only: a
+// request is answered about as fast as without them.
+TEST(ServiceUnderIdleConnections, AnswersAsFastAsWithoutThem) {
+    constexpr int kIdle = 200;
+    CertificateDirectory certs;
+    // The idle connections must stay open while the requests are timed.
+    ServiceProcess service(certs, {"--threads", "2", "--quiet", "--io-timeout", "60"});
+    const std::string target =
+        RecognitionTarget(TokenIn(Get(service.port(), certs.CaFile(), TokenTarget(kPair1)).body));
+    const std::string body = ImageBody(Encode(
+        RenderText({"Idle connections", "空闲连接不应拖慢识别"}, 16, 0, 0xFFFFFF), Encoding::Png));
+    auto medianTime = [&] {
+        std::vector<double> seconds;
+        for (int i = 0; i < 3; ++i) {
+            auto start = std::chrono::steady_clock::now();
+            Reply reply = Post(service.port(), certs.CaFile(), target, body, false, 30s);
+            seconds.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            EXPECT_EQ(reply.status, 200);
+        }
+        std::sort(seconds.begin(), seconds.end());
+        return seconds[1];
+    };
+    medianTime();  // warm-up
+    const double undisturbed = medianTime();
+
+    std::vector<std::unique_ptr<SlowClient>> idle;
+    for (int i = 0; i < kIdle / 2; ++i)
+        idle.push_back(std::make_unique<SlowClient>(service.port()));
+    // Handshakes side by side, each with the 15 s that the program allows for connecting.
+    std::vector<std::future<std::unique_ptr<SlowClient>>> handshakes;
+    for (int i = 0; i < kIdle / 2; ++i) {
+        handshakes.push_back(std::async(std::launch::async, [&] {
+            return std::make_unique<SlowClient>(service.port(), certs.CaFile(), "", 15s);
+        }));
+    }
+    for (auto& handshake : handshakes) idle.push_back(handshake.get());
+    long connected =
+        std::count_if(idle.begin(), idle.end(), [](auto& c) { return c->connected(); });
+    EXPECT_EQ(connected, kIdle);
+
+    const double disturbed = medianTime();
+    std::printf("[ timing   ] undisturbed %.0f ms, with %d idle connections %.0f ms\n",
+                undisturbed * 1000, kIdle, disturbed * 1000);
+    EXPECT_LT(disturbed / undisturbed, 3.0);
+    EXPECT_FALSE(idle.front()->EndedByServiceWithin(0s));  // still held open
+    EXPECT_FALSE(idle.back()->EndedByServiceWithin(0s));
 }
 
 }  // namespace

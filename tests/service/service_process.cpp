@@ -50,8 +50,12 @@ CertificateDirectory::~CertificateDirectory() {
 }
 
 ServiceProcess::ServiceProcess(const CertificateDirectory& certs,
+                               const std::vector<std::string>& extraArgs)
+    : ServiceProcess(VELTRACE_OCRD, certs, extraArgs) {}
+
+ServiceProcess::ServiceProcess(const std::string& binary, const CertificateDirectory& certs,
                                const std::vector<std::string>& extraArgs) {
-    std::vector<std::string> args = {VELTRACE_OCRD,
+    std::vector<std::string> args = {binary,
                                      "--port",
                                      "0",
                                      "--cert",

@@ -27,10 +27,14 @@ class ServiceProcess {
     // Starts the service with --port 0, the certificates of `certs` and `extraArgs`, and waits
     // for its "listening on" line. Fails the current test when it does not come.
     ServiceProcess(const CertificateDirectory& certs, const std::vector<std::string>& extraArgs);
+    // The same with another build of the service.
+    ServiceProcess(const std::string& binary, const CertificateDirectory& certs,
+                   const std::vector<std::string>& extraArgs);
     // Ends the service with SIGKILL if it still runs.
     ~ServiceProcess();
 
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     // Sends `signal` and waits for the end; gives the exit status, or -1 when it did not exit
     // normally or had to be killed after a minute.
     int Stop(int signal);

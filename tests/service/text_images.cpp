@@ -51,25 +51,38 @@ std::size_t EditDistance(const std::u32string& a, const std::u32string& b) {
 }  // namespace
 
 QImage RenderText(const std::vector<std::string>& lines, int pixelSize, QRgb ink, QRgb paper) {
+    TextScene scene;
+    scene.lines = lines;
+    scene.pixelSize = pixelSize;
+    scene.ink = ink;
+    scene.paper = scene.paperEnd = paper;
+    return RenderScene(scene);
+}
+
+QImage RenderScene(const TextScene& scene) {
     EnsureGuiApplication();
-    QFont font("Noto Sans CJK SC");
-    font.setPixelSize(pixelSize);
+    QFont font(scene.family);
+    font.setPixelSize(scene.pixelSize);
     QFontMetrics metrics(font);
     int width = 0;
-    for (const auto& line : lines) {
+    for (const auto& line : scene.lines) {
         width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(line)));
     }
-    int margin = pixelSize;
-    int lineStep = pixelSize * 2;
-    QImage image(width + 2 * margin, static_cast<int>(lines.size()) * lineStep + margin,
+    int margin = scene.margin < 0 ? scene.pixelSize : scene.margin;
+    int lineStep = static_cast<int>(scene.pixelSize * scene.lineSpacing);
+    int lines = static_cast<int>(scene.lines.size());
+    QImage image(width + 2 * margin, (lines - 1) * lineStep + metrics.height() + 2 * margin,
                  QImage::Format_RGB32);
-    image.fill(paper);
     QPainter painter(&image);
+    QLinearGradient ground(0, 0, image.width(), 0);
+    ground.setColorAt(0, QColor::fromRgb(scene.paper));
+    ground.setColorAt(1, QColor::fromRgb(scene.paperEnd));
+    painter.fillRect(image.rect(), ground);
     painter.setFont(font);
-    painter.setPen(QColor::fromRgb(ink));
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        painter.drawText(margin, margin + static_cast<int>(i) * lineStep + metrics.ascent(),
-                         QString::fromStdString(lines[i]));
+    painter.setPen(QColor::fromRgb(scene.ink));
+    for (int i = 0; i < lines; ++i) {
+        painter.drawText(margin, margin + i * lineStep + metrics.ascent(),
+                         QString::fromStdString(scene.lines[static_cast<std::size_t>(i)]));
     }
     return image;
 }
@@ -80,12 +93,12 @@ Bytes Encode(const QImage& image, Encoding encoding) {
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) rgb.push_back(image.pixel(x, y) & 0xFFFFFF);
         }
-        return BitfieldsBmp32(image.width(), image.height(), rgb);
+        return Bmp(BmpLayout::Rgb32, image.width(), image.height(), rgb);
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, encoding == Encoding::Png ? "PNG" : "JPEG", 90);
+    image.save(&buffer, encoding == Encoding::Png ? "PNG" : "JPEG");
     return Bytes(bytes.begin(), bytes.end());
 }
 

@@ -14,8 +14,23 @@ namespace vt::ocrd::test {
 // every two font sizes, with a margin.
 QImage RenderText(const std::vector<std::string>& lines, int pixelSize, QRgb ink, QRgb paper);
 
+// A picture of text as a screen shows it.
+struct TextScene {
+    std::vector<std::string> lines;
+    QString family = "Noto Sans CJK SC";
+    int pixelSize = 16;
+    QRgb ink = 0x000000;
+    QRgb paper = 0xFFFFFF;
+    QRgb paperEnd = paper;     // the ground runs from paper at the left to paperEnd at the right
+    int margin = -1;           // around the text; -1: one font size
+    double lineSpacing = 2.0;  // from one line to the next, in font sizes
+};
+QImage RenderScene(const TextScene& scene);
+
 enum class Encoding { Png, Jpeg, CaptureBmp };
-// The picture as file bytes; CaptureBmp is the program's own 32-bit BI_BITFIELDS BMP.
+// The picture as file bytes. CaptureBmp is the BMP the program sends: 40-byte info header,
+// BI_RGB, 32-bit pixels (blue, green, red, unused), rows bottom-up. Jpeg is Qt's encoder at its
+// default quality, as the program re-encodes a capture.
 Bytes Encode(const QImage& image, Encoding encoding);
 
 // 1 - (edit distance / expected length), over Unicode characters, of the lines joined with

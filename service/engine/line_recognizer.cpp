@@ -1,0 +1,126 @@
+#include "service/engine/line_recognizer.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <fstream>
+#include <sstream>
+
+#include "service/engine/ctc_decode.h"
+#include "service/engine/word_gaps.h"
+
+namespace vt::ocrd {
+namespace {
+
+// Network columns per output frame.
+constexpr int kFrameWidth = 8;
+
+std::vector<char32_t> LoadCharset(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw ModelError("cannot read the character list " + file);
+    std::vector<char32_t> charset;
+    for (std::string line; std::getline(in, line);) {
+        // One UTF-8 character per line.
+        auto byte = [&](std::size_t i) { return static_cast<unsigned char>(line[i]); };
+        if (line.empty()) throw ModelError("empty line in the character list " + file);
+        std::size_t length = byte(0) >= 0xF0 ? 4 : byte(0) >= 0xE0 ? 3 : byte(0) >= 0xC0 ? 2 : 1;
+        char32_t code = length == 1 ? byte(0) : byte(0) & (0x7F >> length);
+        for (std::size_t i = 1; i < length && i < line.size(); ++i)
+            code = (code << 6) | (byte(i) & 0x3F);
+        charset.push_back(code);
+    }
+    charset.push_back(U' ');
+    return charset;
+}
+
+// Where to cut a line too wide for the widest copy: the middle of the widest run of empty
+// columns in [from, to), so that no character is cut in two; `to` when there is none.
+int CutColumn(const std::vector<bool>& ink, int from, int to) {
+    int best = to, bestRun = 0, run = 0;
+    for (int x = from; x < to; ++x) {
+        run = ink[static_cast<std::size_t>(x)] ? 0 : run + 1;
+        if (run > bestRun) {
+            bestRun = run;
+            best = x - run / 2;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+struct LineRecognizer::Copy {
+    int width = 0;
+    std::string file;
+    std::mutex mutex;
+    cv::dnn::Net net;  // empty until first used
+};
+
+LineRecognizer::LineRecognizer(const ModelFiles& files) : charset_(LoadCharset(files.charset)) {
+    for (const RecognizerFile& file : files.recognizers) {
+        auto copy = std::make_unique<Copy>();
+        copy->width = file.width;
+        copy->file = file.path;
+        copies_.push_back(std::move(copy));
+    }
+}
+
+LineRecognizer::~LineRecognizer() = default;
+
+LineRecognizer::Copy& LineRecognizer::CopyFor(int width) {
+    for (auto& copy : copies_) {
+        if (copy->width >= width) return *copy;
+    }
+    return *copies_.back();
+}
+
+std::vector<LineSymbol> LineRecognizer::Read(const cv::Mat& crop) {
+    double scale = static_cast<double>(kLineHeight) / crop.rows;
+    int width = std::max(1, static_cast<int>(std::lround(crop.cols * scale)));
+    cv::Mat scaled;
+    cv::resize(crop, scaled, cv::Size(width, kLineHeight), 0, 0,
+               scale > 1 ? cv::INTER_CUBIC : cv::INTER_AREA);
+    std::vector<LineSymbol> symbols;
+    int widest = copies_.back()->width;
+    InkProfile ink = width > widest ? InkOf(scaled) : InkProfile{};
+    for (int offset = 0; offset < width;) {
+        int end = width - offset <= widest
+                      ? width
+                      : CutColumn(ink.columns, offset + widest * 3 / 4, offset + widest);
+        auto read = ReadPart(scaled.colRange(offset, end), offset, scale);
+        symbols.insert(symbols.end(), read.begin(), read.end());
+        offset = end;
+    }
+    return symbols;
+}
+
+std::vector<LineSymbol> LineRecognizer::ReadPart(const cv::Mat& scaled, int offset, double scale) {
+    Copy& copy = CopyFor(scaled.cols);
+    cv::Mat input(kLineHeight, copy.width, CV_32FC3, cv::Scalar::all(0));
+    scaled.convertTo(input.colRange(0, scaled.cols), CV_32F, 2.0 / 255, -1.0);
+    cv::Mat blob = cv::dnn::blobFromImage(input);
+    cv::Mat output;
+    {
+        std::lock_guard lock(copy.mutex);
+        if (copy.net.empty()) {
+            try {
+                copy.net = cv::dnn::readNetFromONNX(copy.file);
+            } catch (const cv::Exception&) {
+            }
+            if (copy.net.empty()) throw ModelError("cannot load the line recognizer " + copy.file);
+        }
+        copy.net.setInput(blob);
+        output = copy.net.forward().clone();
+    }
+    int frames = output.size[1], classes = output.size[2];
+    std::vector<LineSymbol> symbols;
+    for (const CtcSymbol& symbol : DecodeCtc(output.ptr<float>(), frames, classes)) {
+        std::size_t index = static_cast<std::size_t>(symbol.classIndex - 1);
+        if (index >= charset_.size()) continue;
+        double centre =
+            (offset + (symbol.firstFrame + symbol.lastFrame + 1) * kFrameWidth / 2.0) / scale;
+        symbols.push_back({charset_[index], symbol.confidence, centre});
+    }
+    return symbols;
+}
+
+}  // namespace vt::ocrd

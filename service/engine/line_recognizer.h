@@ -1,0 +1,44 @@
+#pragma once
+// The line recognizer: a CTC network that reads the characters of one line of text from a crop
+// scaled to 48 pixels high. Copies prepared for several input widths; a line is read by the
+// narrowest copy it fits, and lines wider than the widest copy are read in parts.
+
+#include <memory>
+#include <mutex>
+#include <opencv2/core/mat.hpp>
+#include <opencv2/dnn.hpp>
+#include <string>
+#include <vector>
+
+#include "service/engine/model_files.h"
+
+namespace vt::ocrd {
+
+inline constexpr int kLineHeight = 48;
+
+struct LineSymbol {
+    char32_t code = 0;  // U' ' for the recognizer's own word space
+    float confidence = 0;
+    double centre = 0;  // column of the crop where the symbol was read
+};
+
+class LineRecognizer {
+  public:
+    // Loads the character list; each width's network is loaded on its first use. Throws
+    // ModelError when the list cannot be read.
+    explicit LineRecognizer(const ModelFiles& files);
+    ~LineRecognizer();
+
+    // The symbols of the line in `crop` (8-bit blue-green-red), left to right.
+    std::vector<LineSymbol> Read(const cv::Mat& crop);
+
+  private:
+    struct Copy;
+    Copy& CopyFor(int width);
+    std::vector<LineSymbol> ReadPart(const cv::Mat& scaled, int offset, double scale);
+
+    std::vector<char32_t> charset_;  // class 1.. of the network's output; the last is the space
+    std::vector<std::unique_ptr<Copy>> copies_;
+};
+
+}  // namespace vt::ocrd

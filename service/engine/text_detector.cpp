@@ -1,0 +1,59 @@
+#include "service/engine/text_detector.h"
+
+#include <malloc.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "service/engine/detector_input.h"
+#include "service/engine/model_files.h"
+
+namespace vt::ocrd {
+namespace {
+
+// The detector was trained on blue-green-red pictures normalised with these per-channel means
+// and deviations, in that channel order.
+const cv::Scalar kMean(0.485 * 255, 0.456 * 255, 0.406 * 255);
+const cv::Scalar kDeviation(0.229 * 255, 0.224 * 255, 0.225 * 255);
+
+// After an input larger than this many pixels the network's buffers are given back.
+constexpr long kKeepBuffersArea = 640L * 640;
+
+cv::dnn::Net LoadNet(const std::string& file) {
+    try {
+        cv::dnn::Net net = cv::dnn::readNetFromONNX(file);
+        if (!net.empty()) return net;
+    } catch (const cv::Exception&) {
+    }
+    throw ModelError("cannot load the text detector " + file);
+}
+
+}  // namespace
+
+TextDetector::TextDetector(const std::string& modelFile)
+    : modelFile_(modelFile), net_(LoadNet(modelFile)) {}
+
+std::vector<TextRegion> TextDetector::Detect(const cv::Mat& image) {
+    DetectorInput input = DetectorInputFor(image.cols, image.rows);
+    cv::Mat resized, normalised;
+    cv::resize(image, resized, cv::Size(input.width, input.height), 0, 0,
+               input.scaleX > 1 ? cv::INTER_CUBIC : cv::INTER_AREA);
+    resized.convertTo(normalised, CV_32F);
+    cv::subtract(normalised, kMean, normalised);
+    cv::divide(normalised, kDeviation, normalised);
+    cv::Mat blob = cv::dnn::blobFromImage(normalised);
+    cv::Mat output;
+    {
+        std::lock_guard lock(mutex_);
+        net_.setInput(blob);
+        output = net_.forward().clone();
+        if (static_cast<long>(input.width) * input.height > kKeepBuffersArea) {
+            // The network keeps the buffers of its last input: a fresh copy lets them go.
+            net_ = LoadNet(modelFile_);
+            malloc_trim(0);
+        }
+    }
+    cv::Mat probability(input.height, input.width, CV_32F, output.ptr<float>());
+    return FindTextRegions(probability, input.scaleX, input.scaleY, image.cols, image.rows);
+}
+
+}  // namespace vt::ocrd

@@ -1,0 +1,78 @@
+#include "service/engine/word_gaps.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+
+namespace vt::ocrd {
+
+namespace {
+
+// The share of the contrast between ink and ground from which a pixel is ink.
+constexpr double kInkLevel = 0.25;
+// Rows with at least 1 / kBandShare of the ink of the fullest row make the text's band.
+constexpr int kBandShare = 10;
+
+}  // namespace
+
+InkProfile InkOf(const cv::Mat& crop) {
+    cv::Mat grey, bright, ground;
+    cv::cvtColor(crop, grey, cv::COLOR_BGR2GRAY);
+    cv::threshold(grey, bright, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    double brightMean = cv::mean(grey, bright)[0], darkMean = cv::mean(grey, 255 - bright)[0];
+    // The ground may change along the line (a gradient): its brightness at each pixel is the
+    // median around it, over a window wider than the line is high.
+    int window = std::min(255, (crop.rows * 2) | 1);
+    cv::medianBlur(grey, ground, std::max(3, window));
+    cv::Mat mask;
+    cv::absdiff(grey, ground, mask);
+    mask = mask > kInkLevel * std::abs(brightMean - darkMean);
+    // The band of the line's own text: rows holding a tenth of the ink of the fullest row or
+    // more; the ends of neighbouring lines that reach into the crop hold far less.
+    std::vector<int> rowInk(static_cast<std::size_t>(mask.rows));
+    for (int y = 0; y < mask.rows; ++y)
+        rowInk[static_cast<std::size_t>(y)] = cv::countNonZero(mask.row(y));
+    int fullest = rowInk.empty() ? 0 : *std::max_element(rowInk.begin(), rowInk.end());
+    int top = mask.rows, bottom = -1;
+    for (int y = 0; y < mask.rows; ++y) {
+        if (fullest > 0 && rowInk[static_cast<std::size_t>(y)] * kBandShare >= fullest) {
+            top = std::min(top, y);
+            bottom = y;
+        }
+    }
+    InkProfile profile;
+    profile.columns.assign(static_cast<std::size_t>(mask.cols), false);
+    profile.height = bottom >= top ? bottom - top + 1 : 0;
+    for (int y = top; y <= bottom; ++y) {
+        const std::uint8_t* row = mask.ptr<std::uint8_t>(y);
+        for (int x = 0; x < mask.cols; ++x) {
+            if (row[x]) profile.columns[static_cast<std::size_t>(x)] = true;
+        }
+    }
+    return profile;
+}
+
+std::vector<double> GapsBefore(const InkProfile& ink, const std::vector<double>& centres) {
+    std::vector<double> gaps(centres.size(), 0.0);
+    if (ink.height == 0) return gaps;
+    // The length of the empty run each column lies in (0 for ink): a symbol's centre may fall a
+    // little into the gap beside its glyph, and the whole gap counts.
+    int columns = static_cast<int>(ink.columns.size());
+    std::vector<int> run(ink.columns.size(), 0);
+    for (int x = 0; x < columns;) {
+        int end = x;
+        while (end < columns && !ink.columns[static_cast<std::size_t>(end)]) ++end;
+        for (int k = x; k < end; ++k) run[static_cast<std::size_t>(k)] = end - x;
+        x = std::max(end, x + 1);
+    }
+    for (std::size_t i = 1; i < centres.size(); ++i) {
+        int from = std::clamp(static_cast<int>(centres[i - 1]), 0, columns);
+        int to = std::clamp(static_cast<int>(centres[i]), 0, columns);
+        int widest = 0;
+        for (int x = from; x < to; ++x) widest = std::max(widest, run[static_cast<std::size_t>(x)]);
+        gaps[i] = static_cast<double>(widest) / ink.height;
+    }
+    return gaps;
+}
+
+}  // namespace vt::ocrd

@@ -1,0 +1,44 @@
+#include "service/http/worker_pool.h"
+
+namespace vt::ocrd {
+
+WorkerPool::WorkerPool(unsigned count) {
+    threads_.reserve(count);
+    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+}
+
+WorkerPool::~WorkerPool() {
+    {
+        std::lock_guard lock(mutex_);
+        ending_ = true;
+    }
+    queued_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+}
+
+void WorkerPool::Run(const std::function<void()>& job) {
+    std::packaged_task<void()> task([&job] { job(); });
+    std::future<void> done = task.get_future();
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(task));
+    }
+    queued_.notify_one();
+    done.get();
+}
+
+void WorkerPool::Work() {
+    for (;;) {
+        std::packaged_task<void()> task;
+        {
+            std::unique_lock lock(mutex_);
+            queued_.wait(lock, [this] { return ending_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;
+            task = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        task();
+    }
+}
+
+}  // namespace vt::ocrd

@@ -1,0 +1,469 @@
+// Recognition quality of veltrace-ocrd on rendered screen content, group by group, next to an
+// older build of the service (--old) and the tesseract command line: character accuracy, word
+// spaces, empty answers, garbage lines and latency; then latency on a small region and a full
+// screen, and the service's memory. Prints a table; asserts nothing.
+//
+// Usage: ocr_quality [--old OLD_VELTRACE_OCRD] [--rounds N] [--group TEXT]
+// (--group: only the groups whose name holds TEXT, and no latency or memory figures)
+
+#include <sys/wait.h>
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "codecs/base64.h"
+#include "codecs/text_between.h"
+#include "codecs/url_encode.h"
+#include "service/https_client.h"
+#include "service/service_process.h"
+#include "service/text_images.h"
+
+namespace vt::ocrd::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Lines = std::vector<std::string>;
+
+struct Case {
+    std::string group;
+    std::string name;
+    QImage picture;
+    Lines expected;  // the whole lines the picture shows, in reading order
+};
+
+// ---- the cases ---------------------------------------------------------------------------
+
+const Lines kChineseUi = {"文件  编辑  视图  工具  帮助", "确定要删除选中的三个文件吗？",
+                          "此操作无法撤销，请谨慎选择。", "保存设置后重新启动程序即可生效"};
+const Lines kCode = {
+    "int main(int argc, char** argv) {", "    std::vector<int> values = {1, 2, 3};",
+    "    for (auto& v : values) total += v * 2;", "    return total > 10 ? 0 : 1;  // done", "}"};
+const Lines kMixed = {"会议纪要 Meeting notes 2024", "下载地址 Download page",
+                      "版本 Version 5.3 已发布",
+                      "识别服务在本机回环地址上运行，使用 HTTPS 和本地证书。"};
+const Lines kSmall = {"设置  Settings  帮助  Help", "已保存到 C:/Users/demo/Documents",
+                      "共 12 项，已选择 3 项", "Last modified: 2024-03-18 14:25"};
+const Lines kTerminal = {"$ make -j2 all", "[ 42%] Building CXX object src/main.cpp.o",
+                         "[100%] Linking CXX executable veltrace", "$ ./veltrace --version",
+                         "veltrace 0.3 (build 2024)"};
+const Lines kBox = {"保存更改", "是否保存对文档的更改？", "Save changes before closing?"};
+
+QImage Scene(const Lines& lines, const QString& family, int size, QRgb ink, QRgb paper,
+             QRgb paperEnd, int margin = -1, double spacing = 2.0) {
+    return RenderScene({lines, family, size, ink, paper, paperEnd, margin, spacing});
+}
+
+QImage Plain(const Lines& lines, const QString& family, int size, QRgb ink, QRgb paper) {
+    return Scene(lines, family, size, ink, paper, paper);
+}
+
+// Terminal lines above and below a framed dialog box, the capture cutting the last terminal
+// line in half: the box text and the whole terminal lines are expected.
+Case FramedBox() {
+    QImage top = Plain({kTerminal[0], kTerminal[1]}, "DejaVu Sans Mono", 14, 0xD0D0D0, 0x1E1E1E);
+    QImage box = Plain(kBox, "Noto Sans CJK SC", 15, 0x202020, 0xF0F0F0);
+    QImage bottom = Plain({kTerminal[2], kTerminal[3], kTerminal[4]}, "DejaVu Sans Mono", 14,
+                          0xD0D0D0, 0x1E1E1E);
+    int width = std::max({top.width(), box.width() + 80, bottom.width()});
+    QImage picture(width, top.height() + box.height() + 20 + bottom.height(), QImage::Format_RGB32);
+    picture.fill(0x1E1E1E);
+    QPainter painter(&picture);
+    painter.drawImage(0, 0, top);
+    painter.drawImage(40, top.height() + 10, box);
+    painter.setPen(QColor(0x80, 0x80, 0x80));
+    painter.drawRect(39, top.height() + 9, box.width() + 1, box.height() + 1);
+    painter.drawImage(0, top.height() + box.height() + 20, bottom);
+    painter.end();
+    // The last terminal line (step 28, glyphs 14 high from 14 + 28 * 2) cut through its middle.
+    int cut = top.height() + box.height() + 20 + 14 + 2 * 28 + 8;
+    return {"framed box",
+            "box between terminal lines, last one cut",
+            picture.copy(0, 0, width, cut),
+            {kTerminal[0], kTerminal[1], kBox[0], kBox[1], kBox[2], kTerminal[2], kTerminal[3]}};
+}
+
+Case HalfCut(const Lines& lines, int size) {
+    QImage picture = Plain(lines, "Noto Sans CJK SC", size, 0x202020, 0xFFFFFF);
+    int lastTop = size + (static_cast<int>(lines.size()) - 1) * size * 2;
+    int cut = lastTop + size / 2 + size / 8;  // through the middle of the last line's glyphs
+    return {"half-cut last line", std::to_string(size) + " px",
+            picture.copy(0, 0, picture.width(), cut), Lines(lines.begin(), lines.end() - 1)};
+}
+
+std::vector<Case> Cases() {
+    std::vector<Case> cases = {
+        {"clean Chinese UI", "15 px", Plain(kChineseUi, "Noto Sans CJK SC", 15, 0x1F1F1F, 0xF5F5F5),
+         kChineseUi},
+        {"clean Chinese UI", "18 px, grey ground",
+         Plain(kChineseUi, "Noto Sans CJK SC", 18, 0x333333, 0xE8E8E8), kChineseUi},
+        {"English code", "light, 14 px", Plain(kCode, "DejaVu Sans Mono", 14, 0x202020, 0xFFFFFF),
+         kCode},
+        {"English code", "dark theme, 15 px",
+         Plain(kCode, "Noto Sans Mono CJK SC", 15, 0xD4D4D4, 0x1E1E1E), kCode},
+        {"mixed serif and sans", "serif 16 px",
+         Plain(kMixed, "Noto Serif CJK SC", 16, 0x111111, 0xFFFFFF), kMixed},
+        {"mixed serif and sans", "sans 16 px",
+         Plain(kMixed, "Noto Sans CJK SC", 16, 0x111111, 0xFFFFFF), kMixed},
+        {"mixed serif and sans", "DejaVu Serif 15 px",
+         Plain(kMixed, "DejaVu Serif", 15, 0x111111, 0xFFFFFF), kMixed},
+        {"small text", "11 px", Plain(kSmall, "Noto Sans CJK SC", 11, 0x202020, 0xFFFFFF), kSmall},
+        {"small text", "12 px", Plain(kSmall, "Noto Sans CJK SC", 12, 0x202020, 0xFFFFFF), kSmall},
+        {"light on dark", "grey on black",
+         Plain(kMixed, "Noto Sans CJK SC", 15, 0xE0E0E0, 0x1E1E1E), kMixed},
+        {"light on dark", "white on blue",
+         Plain(kChineseUi, "Noto Sans CJK SC", 15, 0xFFFFFF, 0x2B579A), kChineseUi},
+        {"coloured", "orange on blue", Plain(kMixed, "Noto Sans CJK SC", 16, 0xF08C1E, 0x1E4FA0),
+         kMixed},
+        {"coloured", "green on purple",
+         Plain(kChineseUi, "Noto Sans CJK SC", 15, 0x7CFC00, 0x5B2C83), kChineseUi},
+        {"coloured", "red on yellow", Plain(kSmall, "Noto Sans CJK SC", 14, 0xC00000, 0xFFE066),
+         kSmall},
+        {"coloured", "blue on light green",
+         Plain(kCode, "DejaVu Sans Mono", 14, 0x1040C0, 0xD8F5D0), kCode},
+        {"gradient", "white to blue, 4 px margin",
+         Scene(kMixed, "Noto Sans CJK SC", 16, 0x101010, 0xFFFFFF, 0x6FA8DC, 4), kMixed},
+        {"gradient", "orange to purple, light text",
+         Scene(kChineseUi, "Noto Sans CJK SC", 16, 0xFFFFFF, 0xE69138, 0x674EA7, 4), kChineseUi},
+        {"gradient", "grey to black, code",
+         Scene(kCode, "DejaVu Sans Mono", 14, 0xF0F0F0, 0x777777, 0x000000, 4), kCode},
+        FramedBox(),
+        {"scaled 75% and 150%", "75%", Plain(kMixed, "Noto Sans CJK SC", 12, 0x111111, 0xFFFFFF),
+         kMixed},
+        {"scaled 75% and 150%", "150%", Plain(kMixed, "Noto Sans CJK SC", 24, 0x111111, 0xFFFFFF),
+         kMixed},
+        {"scaled 75% and 150%", "code 75%",
+         Plain(kCode, "DejaVu Sans Mono", 11, 0x202020, 0xFFFFFF), kCode},
+        {"scaled 75% and 150%", "code 150%",
+         Plain(kCode, "DejaVu Sans Mono", 21, 0x202020, 0xFFFFFF), kCode},
+        HalfCut(kMixed, 16),
+        HalfCut(kChineseUi, 15),
+    };
+    return cases;
+}
+
+// ---- measures ----------------------------------------------------------------------------
+
+std::u32string Ucs4(const std::string& text, bool keepSpaces) {
+    std::u32string out;
+    for (uint c : QString::fromStdString(text).toUcs4()) {
+        bool space = c == ' ' || c == '\t' || c == 0x3000;
+        if (c == '\n' || (space && !keepSpaces)) continue;
+        out.push_back(space ? U' ' : static_cast<char32_t>(c));
+    }
+    return out;
+}
+
+std::size_t Distance(const std::u32string& a, const std::u32string& b) {
+    std::vector<std::size_t> previous(b.size() + 1), current(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        current[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1,
+                                   previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+        }
+        std::swap(previous, current);
+    }
+    return previous[b.size()];
+}
+
+double Accuracy(const std::u32string& expected, const std::u32string& got) {
+    if (expected.empty()) return got.empty() ? 1.0 : 0.0;
+    return std::max(0.0, 1.0 - static_cast<double>(Distance(expected, got)) / expected.size());
+}
+
+std::string Joined(const Lines& lines, const char* separator) {
+    std::string out;
+    for (const auto& line : lines) out += (out.empty() ? "" : separator) + line;
+    return out;
+}
+
+// Runs of spaces as one, as the expected text is written.
+std::string SqueezedSpaces(const std::string& line) {
+    std::string out;
+    for (char c : line) {
+        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out.push_back(c);
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+struct Score {
+    double accuracy = 0;        // whitespace removed
+    double spacedAccuracy = 0;  // spaces kept (runs as one), lines separated
+    bool empty = false;         // nothing read where text is visible
+    int garbageLines = 0;       // answered lines that match no expected line
+    double ms = 0;
+};
+
+Score ScoreOf(const Lines& expected, const Lines& got, double ms) {
+    Score score;
+    score.ms = ms;
+    score.accuracy = Accuracy(Ucs4(Joined(expected, ""), false), Ucs4(Joined(got, ""), false));
+    Lines expectedSpaced, gotSpaced;
+    for (const auto& line : expected) expectedSpaced.push_back(SqueezedSpaces(line));
+    for (const auto& line : got) gotSpaced.push_back(SqueezedSpaces(line));
+    score.spacedAccuracy =
+        Accuracy(Ucs4(Joined(expectedSpaced, "|"), true), Ucs4(Joined(gotSpaced, "|"), true));
+    score.empty = got.empty() && !expected.empty();
+    for (const auto& line : got) {
+        double best = 0;
+        for (const auto& want : expected) {
+            best = std::max(best, Accuracy(Ucs4(want, false), Ucs4(line, false)));
+        }
+        if (best < 0.5) ++score.garbageLines;
+    }
+    return score;
+}
+
+// ---- the readers -------------------------------------------------------------------------
+
+struct Reader {
+    std::string name;
+    std::function<std::pair<Lines, double>(const QImage&)> read;  // lines and milliseconds
+};
+
+std::string TokenOf(const ServiceProcess& service, const CertificateDirectory& certs) {
+    std::string answer =
+        Get(service.port(), certs.CaFile(),
+            "/oauth/2.0/token?grant_type=client_credentials&client_id="
+            "Qm4TvLp8RxK2nHc7WsY3bJfA&client_secret=Zt5uNw2QeLr9Hk3VbP7mXc4JsD8yGa6F")
+            .body;
+    return TextBetween(answer, "\"access_token\":\"", "\",\"scope\":\"");
+}
+
+Reader ServiceReader(const std::string& name, const ServiceProcess& service,
+                     const CertificateDirectory& certs, Encoding encoding) {
+    std::string target = "/rest/2.0/ocr/v1/accurate_basic?access_token=" + TokenOf(service, certs) +
+                         "&aipSdk=Android&aipSdkVersion=1_3_3&aipDevid=bench";
+    int port = service.port();
+    std::string ca = certs.CaFile();
+    return {name, [=](const QImage& picture) {
+                std::string body = "detect_direction=true&image=" +
+                                   UrlEncode(Base64Encode(Encode(picture, encoding)), true, true);
+                auto start = Clock::now();
+                Reply reply = Post(port, ca, target, body);
+                double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                return std::pair{WordsOf(reply.body), ms};
+            }};
+}
+
+// The tesseract command line on the picture as PNG; `threads` 0: its default.
+Reader TesseractReader(const std::string& name, const std::string& work, int threads) {
+    return {name, [=](const QImage& picture) {
+                std::string file = work + "/tesseract-input.png";
+                picture.save(QString::fromStdString(file), "PNG");
+                std::string command =
+                    (threads ? "OMP_THREAD_LIMIT=" + std::to_string(threads) + " " : "") +
+                    "tesseract " + file + " stdout -l chi_sim+eng 2>/dev/null";
+                auto start = Clock::now();
+                FILE* pipe = popen(command.c_str(), "r");
+                std::string text;
+                char buffer[4096];
+                while (pipe && fgets(buffer, sizeof buffer, pipe)) text += buffer;
+                if (pipe) pclose(pipe);
+                double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                Lines lines;
+                std::istringstream in(text);
+                for (std::string line; std::getline(in, line);) {
+                    if (line.find_first_not_of(" \f\r") != std::string::npos) lines.push_back(line);
+                }
+                return std::pair{lines, ms};
+            }};
+}
+
+long KibibytesOf(pid_t pid, const char* field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+    }
+    return -1;
+}
+
+// ---- the report --------------------------------------------------------------------------
+
+void PrintGroups(const std::vector<Case>& cases, const std::vector<Reader>& readers, int rounds) {
+    std::map<std::string, std::vector<std::vector<Score>>> byGroup;  // group -> reader -> cases
+    std::vector<std::string> order;
+    for (const Case& c : cases) {
+        if (!byGroup.count(c.group)) {
+            order.push_back(c.group);
+            byGroup[c.group].resize(readers.size());
+        }
+        for (std::size_t r = 0; r < readers.size(); ++r) {
+            std::vector<double> times;
+            Lines got;
+            for (int round = 0; round < rounds; ++round) {
+                auto [lines, ms] = readers[r].read(c.picture);
+                got = lines;
+                times.push_back(ms);
+            }
+            std::sort(times.begin(), times.end());
+            Score score = ScoreOf(c.expected, got, times[times.size() / 2]);
+            byGroup[c.group][r].push_back(score);
+            if (score.accuracy < 0.99 || score.garbageLines > 0 || score.spacedAccuracy < 0.99) {
+                std::fprintf(stderr, "[%s] %s / %s: %.3f (spaces %.3f)\n    got: %s\n",
+                             readers[r].name.c_str(), c.group.c_str(), c.name.c_str(),
+                             score.accuracy, score.spacedAccuracy, Joined(got, " | ").c_str());
+            }
+        }
+    }
+    std::printf(
+        "\nAccuracy per group (mean over its cases): acc = characters without whitespace,\n"
+        "sp = with word spaces, e = empty answers, g = garbage lines, ms = median latency\n\n");
+    std::printf("%-22s", "group (cases)");
+    for (const Reader& reader : readers) std::printf(" | %-26s", reader.name.c_str());
+    std::printf("\n");
+    for (const std::string& group : order) {
+        std::printf("%-18s (%zu)", group.c_str(), byGroup[group][0].size());
+        for (const auto& scores : byGroup[group]) {
+            double acc = 0, spaced = 0, ms = 0;
+            int empty = 0, garbage = 0;
+            for (const Score& s : scores) {
+                acc += s.accuracy;
+                spaced += s.spacedAccuracy;
+                ms += s.ms;
+                empty += s.empty;
+                garbage += s.garbageLines;
+            }
+            double n = static_cast<double>(scores.size());
+            std::printf(" | %.3f %.3f e%d g%d %5.0f", acc / n, spaced / n, empty, garbage, ms / n);
+        }
+        std::printf("\n");
+    }
+}
+
+// A region of a few lines and a full 1920x1080 screen, like the service benchmark draws them.
+std::pair<QImage, QImage> LatencyPictures() {
+    QImage region = Plain(
+        {"识别屏幕上的文字并复制到剪贴板", "The quick brown fox jumps over the lazy dog 123",
+         "本地服务使用引擎进行识别，结果写入文本框。", "Performance goal: latency below 300 ms."},
+        "Noto Sans CJK SC", 15, 0x000000, 0xFFFFFF);
+    QImage screen(1920, 1080, QImage::Format_RGB32);
+    screen.fill(0xF3F3F3);
+    QPainter painter(&screen);
+    painter.fillRect(0, 0, 1920, 40, QColor(0x2B2B2B));
+    painter.fillRect(0, 40, 300, 1040, QColor(0xE8E8E8));
+    painter.drawImage(12, 8,
+                      Plain({"文件  编辑  视图  工具  帮助   Veltrace 屏幕文字识别"},
+                            "Noto Sans CJK SC", 15, 0xFFFFFF, 0x2B2B2B));
+    painter.drawImage(10, 60,
+                      Plain({"收件箱 Inbox", "已发送 Sent", "草稿箱 Drafts", "项目文档 Projects",
+                             "设置 Settings"},
+                            "Noto Sans CJK SC", 15, 0x333333, 0xE8E8E8));
+    Lines body;
+    for (int block = 0; block < 3; ++block) {
+        body.insert(body.end(),
+                    {"本周会议纪要：讨论了屏幕识别工具的发布计划和测试安排。",
+                     "The release candidate will be tagged on Friday after the review.",
+                     "请在周三之前提交各自模块的单元测试和基准测试结果。",
+                     "Performance goal: recognition latency below 300 ms for small regions.",
+                     "识别服务在本机回环地址上运行，使用 HTTPS 和本地证书。",
+                     "Open issues: font rendering on high DPI screens, clipboard bitmap format.",
+                     "下载地址与安装说明见项目主页，如有问题请联系维护人员。",
+                     "Meeting notes were approved by all participants without changes."});
+    }
+    painter.drawImage(330, 60,
+                      Scene(body, "Noto Sans CJK SC", 15, 0x202020, 0xF3F3F3, 0xF3F3F3, 10, 1.9));
+    painter.end();
+    return {region, screen};
+}
+
+int Run(int argc, char** argv) {
+    std::string old, groupFilter;
+    int rounds = 1;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string name = argv[i];
+        if (name == "--old") old = argv[i + 1];
+        if (name == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
+        if (name == "--group") groupFilter = argv[i + 1];
+    }
+    CertificateDirectory certs;
+    ServiceProcess current(certs, {"--quiet", "--threads", "2"});
+    std::optional<ServiceProcess> previous;
+    if (!old.empty())
+        previous.emplace(old, certs, std::vector<std::string>{"--quiet", "--threads", "2"});
+    bool tesseract = std::system("command -v tesseract >/dev/null") == 0;
+
+    std::vector<Reader> readers = {ServiceReader("new BMP", current, certs, Encoding::CaptureBmp),
+                                   ServiceReader("new JPEG", current, certs, Encoding::Jpeg)};
+    if (previous) {
+        readers.push_back(ServiceReader("old BMP", *previous, certs, Encoding::CaptureBmp));
+        readers.push_back(ServiceReader("old JPEG", *previous, certs, Encoding::Jpeg));
+    }
+    if (tesseract) readers.push_back(TesseractReader("tesseract CLI (PNG)", certs.path(), 0));
+
+    auto [region, screen] = LatencyPictures();
+    readers[0].read(region);  // loads what a small capture needs
+    long idle = KibibytesOf(current.pid(), "VmRSS:");
+
+    std::vector<Case> cases;
+    for (Case& c : Cases()) {
+        if (c.group.find(groupFilter) != std::string::npos) cases.push_back(std::move(c));
+    }
+    PrintGroups(cases, readers, rounds);
+    if (!groupFilter.empty()) return 0;
+
+    std::printf("\nLatency, median of %d (ms)\n", std::max(3, rounds));
+    std::vector<Reader> latencyReaders = {readers[0]};
+    if (previous) latencyReaders.push_back(readers[2]);
+    if (tesseract) {
+        latencyReaders.push_back(TesseractReader("tesseract CLI", certs.path(), 0));
+        latencyReaders.push_back(
+            TesseractReader("tesseract CLI OMP_THREAD_LIMIT=1", certs.path(), 1));
+    }
+    for (auto [name, picture] :
+         {std::pair{"region 4 lines", region}, std::pair{"screen 1920x1080", screen}}) {
+        std::printf("%-18s (%dx%d)", name, picture.width(), picture.height());
+        for (const Reader& reader : latencyReaders) {
+            std::vector<double> times;
+            Lines got;
+            for (int round = 0; round < std::max(3, rounds); ++round) {
+                auto [lines, ms] = reader.read(picture);
+                times.push_back(ms);
+                got = lines;
+            }
+            std::sort(times.begin(), times.end());
+            std::printf("  %s %.0f (%zu lines)", reader.name.c_str(), times[times.size() / 2],
+                        got.size());
+        }
+        std::printf("\n");
+    }
+    long peak = KibibytesOf(current.pid(), "VmHWM:");
+    long after = KibibytesOf(current.pid(), "VmRSS:");
+    std::printf(
+        "\nMemory of the new service: idle with models loaded %ld MiB, peak %ld MiB, after "
+        "the screens %ld MiB\n",
+        idle / 1024, peak / 1024, after / 1024);
+    if (previous) {
+        std::printf("Memory of the old service: peak %ld MiB, now %ld MiB\n",
+                    KibibytesOf(previous->pid(), "VmHWM:") / 1024,
+                    KibibytesOf(previous->pid(), "VmRSS:") / 1024);
+    }
+    std::printf("(%d cores; tesseract CLI: -l chi_sim+eng on PNG, process start included)\n",
+                static_cast<int>(std::thread::hardware_concurrency()));
+    return 0;
+}
+
+}  // namespace
+}  // namespace vt::ocrd::test
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    return vt::ocrd::test::Run(argc, argv);
+}

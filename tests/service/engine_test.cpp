@@ -1,0 +1,277 @@
+// The OCR engine's pieces as tables, and the prepared models on rendered text.
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <filesystem>
+#include <opencv2/core.hpp>
+
+#include "service/engine/ctc_decode.h"
+#include "service/engine/detector_input.h"
+#include "service/engine/line_layout.h"
+#include "service/engine/line_recognizer.h"
+#include "service/engine/model_files.h"
+#include "service/engine/ocr_engine.h"
+#include "service/engine/text_boxes.h"
+#include "service/engine/text_detector.h"
+#include "service/engine/text_rules.h"
+#include "service/engine/word_gaps.h"
+#include "service/text_images.h"
+
+namespace vt::ocrd {
+namespace {
+
+TEST(DecodeCtc, CollapsesRepeatsAndDropsBlanks) {
+    // Frames of 3 classes (blank, a, b), each row the class that wins.
+    struct Case {
+        const char* name;
+        std::vector<int> winners;
+        std::vector<std::tuple<int, int, int>> symbols;  // class, first frame, last frame
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}},
+        {"blanks only", {0, 0, 0}, {}},
+        {"a repeat is one symbol", {1, 1, 0, 2}, {{1, 0, 1}, {2, 3, 3}}},
+        {"a blank between repeats makes two", {1, 0, 1}, {{1, 0, 0}, {1, 2, 2}}},
+        {"adjacent different symbols", {0, 1, 2, 2, 0}, {{1, 1, 1}, {2, 2, 3}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> probabilities;
+        for (int winner : c.winners) {
+            for (int k = 0; k < 3; ++k) probabilities.push_back(k == winner ? 0.8f : 0.1f);
+        }
+        auto symbols = DecodeCtc(probabilities.data(), static_cast<int>(c.winners.size()), 3);
+        ASSERT_EQ(symbols.size(), c.symbols.size()) << c.name;
+        for (std::size_t i = 0; i < symbols.size(); ++i) {
+            auto [classIndex, first, last] = c.symbols[i];
+            EXPECT_EQ(symbols[i].classIndex, classIndex) << c.name;
+            EXPECT_EQ(symbols[i].firstFrame, first) << c.name;
+            EXPECT_EQ(symbols[i].lastFrame, last) << c.name;
+            EXPECT_FLOAT_EQ(symbols[i].confidence, 0.8f) << c.name;
+        }
+    }
+}
+
+TEST(DetectorInputFor, EnlargesSmallAndReducesLargePicturesToMultiplesOf32) {
+    struct Case {
+        int width, height;
+        int inputWidth, inputHeight;
+    };
+    const Case cases[] = {
+        {800, 200, 800, 192},     // as it is, rounded to the stride
+        {320, 80, 640, 160},      // doubled up to 640
+        {100, 20, 416, 96},       // at most 4 times
+        {1920, 1080, 1280, 736},  // reduced to 1280
+        {15, 8192, 32, 1280},
+    };
+    for (const Case& c : cases) {
+        DetectorInput input = DetectorInputFor(c.width, c.height);
+        EXPECT_EQ(input.width, c.inputWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(input.height, c.inputHeight) << c.width << "x" << c.height;
+        EXPECT_DOUBLE_EQ(input.scaleX, static_cast<double>(c.inputWidth) / c.width);
+    }
+}
+
+TEST(FindTextRegions, GrowsConfidentCoresAndDropsNoise) {
+    cv::Mat map(100, 200, CV_32F, cv::Scalar(0));
+    map(cv::Rect(20, 40, 100, 10)).setTo(0.9);   // a line's core
+    map(cv::Rect(150, 10, 2, 8)).setTo(0.9);     // a speck
+    map(cv::Rect(170, 10, 3, 10)).setTo(0.9);    // a narrow glyph alone: "}"
+    map(cv::Rect(150, 60, 40, 10)).setTo(0.45);  // faint: mean under the score
+    map(cv::Rect(0, 90, 60, 10)).setTo(0.9);     // at the bottom edge
+    auto regions = FindTextRegions(map, 2.0, 2.0, 100, 50);
+    ASSERT_EQ(regions.size(), 3u);  // in the order of their top rows
+    EXPECT_EQ(regions[0].core, (Box{85, 5, 87, 10}));
+    // Grown by 1.6 * 100 * 10 / (2 * 110) = 7.3 map pixels, then halved.
+    EXPECT_EQ(regions[1].core, (Box{10, 20, 60, 25}));
+    EXPECT_EQ(regions[1].box, (Box{6, 16, 64, 29}));
+    EXPECT_EQ(regions[2].core, (Box{0, 45, 30, 50}));
+    EXPECT_EQ(regions[2].box.bottom, 50);  // clipped to the picture
+}
+
+std::vector<std::vector<Box>> PiecesOf(const std::vector<TextLine>& lines) {
+    std::vector<std::vector<Box>> pieces;
+    for (const TextLine& line : lines) pieces.push_back(line.pieces);
+    return pieces;
+}
+
+TEST(GroupIntoLines, RowsPiecesColumnsAndReadingOrder) {
+    struct Case {
+        const char* name;
+        std::vector<Box> regions;
+        std::vector<std::vector<Box>> lines;
+    };
+    const Case cases[] = {
+        {"two lines, given bottom first",
+         {{10, 40, 200, 60}, {10, 10, 180, 30}},
+         {{{10, 10, 180, 30}}, {{10, 40, 200, 60}}}},
+        {"close regions are one piece",
+         {{120, 12, 200, 30}, {10, 10, 110, 30}},
+         {{{10, 10, 200, 30}}}},
+        {"a word gap makes two pieces of one line",
+         {{10, 10, 100, 30}, {140, 11, 220, 31}},
+         {{{10, 10, 100, 30}, {140, 11, 220, 31}}}},
+        {"a sidebar beside a page is read first, then the page",
+         {{300, 10, 600, 30}, {10, 15, 80, 35}, {300, 40, 600, 60}, {10, 50, 80, 70}},
+         {{{10, 15, 80, 35}}, {{10, 50, 80, 70}}, {{300, 10, 600, 30}}, {{300, 40, 600, 60}}}},
+        {"a title across the top comes before the columns",
+         {{300, 50, 600, 70}, {10, 10, 600, 30}, {10, 50, 80, 70}},
+         {{{10, 10, 600, 30}}, {{10, 50, 80, 70}}, {{300, 50, 600, 70}}}},
+        {"an indented block above a closing line keeps its order",
+         {{14, 10, 300, 30}, {48, 40, 300, 60}, {48, 70, 300, 90}, {14, 100, 24, 120}},
+         {{{14, 10, 300, 30}}, {{48, 40, 300, 60}}, {{48, 70, 300, 90}}, {{14, 100, 24, 120}}}},
+        {"lines of different heights on one row",
+         {{10, 10, 100, 40}, {105, 18, 150, 32}},
+         {{{10, 10, 150, 40}}}},
+        {"nothing", {}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PiecesOf(GroupIntoLines(c.regions)), c.lines) << c.name;
+    }
+}
+
+TEST(GapsBefore, TheWidestEmptyRunBetweenTwoSymbolsInInkHeights) {
+    auto ink = [](std::string_view columns) {  // 10 rows of ink
+        InkProfile profile{{}, 10};
+        for (char c : columns) profile.columns.push_back(c == '#');
+        return profile;
+    };
+    EXPECT_EQ(GapsBefore(ink("##.##.##....##"), {1, 4, 7, 12}),
+              (std::vector<double>{0, 0.1, 0.1, 0.4}));
+    EXPECT_EQ(GapsBefore(ink("###..#..####"), {1, 9}), (std::vector<double>{0, 0.2}));
+    EXPECT_EQ(GapsBefore(ink("##....##"), {1, 3}), (std::vector<double>{0, 0.4}));  // whole gap
+    EXPECT_EQ(GapsBefore(ink("#"), {}), std::vector<double>{});
+}
+
+TEST(InkOf, FindsTheTextBandDarkOnLightAndLightOnDark) {
+    for (bool dark : {true, false}) {
+        cv::Scalar ground = dark ? cv::Scalar(240, 240, 240) : cv::Scalar(30, 30, 30);
+        cv::Scalar ink = dark ? cv::Scalar(20, 20, 20) : cv::Scalar(230, 230, 230);
+        cv::Mat crop(20, 60, CV_8UC3, ground);
+        for (int x : {5, 15, 25, 35}) crop(cv::Rect(x, 4, 3, 12)).setTo(ink);  // the line's text
+        crop(cv::Rect(45, 18, 1, 2)).setTo(ink);  // a descender of the line above reaching in
+        InkProfile profile = InkOf(crop);
+        EXPECT_EQ(profile.height, 12) << dark;
+        EXPECT_TRUE(profile.columns[6] && profile.columns[36]) << dark;
+        EXPECT_FALSE(profile.columns[0] || profile.columns[10] || profile.columns[45]) << dark;
+    }
+}
+
+TEST(FindModelFiles, NamesWhatIsMissing) {
+    auto folder = std::filesystem::temp_directory_path() / "veltrace-no-models";
+    std::filesystem::create_directories(folder);
+    try {
+        FindModelFiles(folder.string());
+        ADD_FAILURE() << "no error for an empty folder";
+    } catch (const ModelError& error) {
+        std::string message = error.what();
+        for (const char* name : {"text-detector.onnx", "line-charset.txt", "line-recognizer-"}) {
+            EXPECT_NE(message.find(name), std::string::npos) << message;
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// The prepared models of this build.
+class PreparedModels : public testing::Test {
+  protected:
+    static cv::Mat AsMat(QImage& image) {
+        image = image.convertToFormat(QImage::Format_RGB888).rgbSwapped();  // blue, green, red
+        return cv::Mat(image.height(), image.width(), CV_8UC3, image.bits(),
+                       static_cast<std::size_t>(image.bytesPerLine()));
+    }
+    static RgbImage AsRgbImage(const QImage& picture) {
+        QImage copy = picture;
+        cv::Mat mat = AsMat(copy);
+        RgbImage image{mat.cols, mat.rows, {}};
+        for (int y = 0; y < mat.rows; ++y) {
+            image.bgr.insert(image.bgr.end(), mat.ptr<std::uint8_t>(y),
+                             mat.ptr<std::uint8_t>(y) + 3 * mat.cols);
+        }
+        return image;
+    }
+    static std::optional<std::vector<std::string>> Recognise(const QImage& picture) {
+        static OcrEngine engine(VELTRACE_MODELS_DIR);
+        return engine.Recognise(AsRgbImage(picture),
+                                std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    }
+};
+
+TEST_F(PreparedModels, TheDetectorFindsARenderedLineWhereItIs) {
+    ModelFiles files = FindModelFiles(VELTRACE_MODELS_DIR);
+    EXPECT_GE(files.recognizers.size(), 2u);
+    TextDetector detector(files.detector);
+    QImage picture(400, 120, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QImage line = test::RenderText({"识别屏幕文字 Screen text"}, 18, 0x000000, 0xFFFFFF);
+    QPainter(&picture).drawImage(60, 40, line);
+    auto regions = detector.Detect(AsMat(picture));
+    ASSERT_EQ(regions.size(), 1u);
+    const Box& box = regions[0].box;
+    // The ink lies within the drawn line's picture; the box holds it with a small margin.
+    EXPECT_NEAR(box.left, 60 + 18, 10);
+    EXPECT_NEAR(box.right, 60 + line.width() - 18, 10);
+    EXPECT_NEAR(box.CentreY(), 40 + line.height() / 2, 6);
+    EXPECT_LT(box.Height(), 45);
+}
+
+TEST_F(PreparedModels, TheRecognizerReadsALineAtEveryWidth) {
+    LineRecognizer recognizer(FindModelFiles(VELTRACE_MODELS_DIR));
+    // 2 to 120 characters: from the narrowest copy to a line read in parts.
+    for (int repeat : {1, 4, 12, 30}) {
+        std::string text;
+        for (int i = 0; i < repeat; ++i) text += i % 2 ? "文字" : "Text";
+        QImage picture =
+            test::RenderScene({{text}, "Noto Sans CJK SC", 20, 0, 0xFFFFFF, 0xFFFFFF, 6, 2.0});
+        std::u32string read;
+        for (const LineSymbol& symbol : recognizer.Read(AsMat(picture)))
+            read.push_back(symbol.code);
+        EXPECT_EQ(ToUtf8(read), text) << repeat;
+    }
+}
+
+// A few of the benchmark's cases, with thresholds a little under what it measures (1.000 for
+// each of these at the time of writing).
+TEST_F(PreparedModels, ReadsRenderedScreenContentLineByLine) {
+    const std::vector<std::string> mixed = {
+        "会议纪要 Meeting notes 2024", "下载地址 Download page",
+        "识别服务在本机回环地址上运行，使用 HTTPS 和本地证书。"};
+    const std::vector<std::string> code = {"int main(int argc, char** argv) {",
+                                           "    return total > 10 ? 0 : 1;  // done"};
+    struct Case {
+        const char* name;
+        test::TextScene scene;
+        std::vector<std::string> expected;
+        double minAccuracy;
+    };
+    const Case cases[] = {
+        {"orange on blue",
+         {mixed, "Noto Sans CJK SC", 16, 0xF08C1E, 0x1E4FA0, 0x1E4FA0},
+         mixed,
+         0.98},
+        {"light text over a gradient, 4 px margin",
+         {mixed, "Noto Sans CJK SC", 16, 0xFFFFFF, 0xE69138, 0x674EA7, 4},
+         mixed,
+         0.98},
+        {"code with its spaces",
+         {code, "DejaVu Sans Mono", 14, 0x202020, 0xFFFFFF, 0xFFFFFF},
+         {"int main(int argc, char** argv) {", "return total > 10 ? 0 : 1; // done"},
+         0.97},
+        {"serif", {mixed, "Noto Serif CJK SC", 16, 0x111111, 0xFFFFFF, 0xFFFFFF}, mixed, 0.98},
+    };
+    for (const Case& c : cases) {
+        auto lines = Recognise(test::RenderScene(c.scene));
+        ASSERT_TRUE(lines) << c.name;
+        EXPECT_EQ(lines->size(), c.expected.size()) << c.name;
+        EXPECT_GE(test::CharacterAccuracy(c.expected, *lines), c.minAccuracy) << c.name;
+    }
+    // The last line cut through its middle by the selection is left out, not read as garbage.
+    QImage whole = test::RenderScene({mixed, "Noto Sans CJK SC", 16, 0x202020, 0xFFFFFF, 0xFFFFFF});
+    int lastTop = 16 + 2 * 32;
+    auto lines = Recognise(whole.copy(0, 0, whole.width(), lastTop + 10));
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(*lines, std::vector<std::string>(mixed.begin(), mixed.end() - 1));
+}
+
+}  // namespace
+}  // namespace vt::ocrd
