@@ -103,13 +103,14 @@ int main(int argc, char** argv) {
     using namespace vt;
     KeepLargeBuffersOnHeap();
     QApplication app(argc, argv);
+    // A start that hands its request to the running program ends before any start-up work.
+    SessionStart session(QCoreApplication::arguments());
+    if (session.HandedOver()) return 0;
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QString::fromUtf8(config::kAppId));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("veltrace")));
     InstallChineseQtTranslations(app);
     UseChineseFont();
-    SessionStart session(QCoreApplication::arguments());
-    if (session.HandedOver()) return 0;
 
     const UserFileLocations files = ChooseUserFileLocations(ProgramDirectory(), DocumentsFolder());
     if (!files.besideProgram) MakePrivateDirectory(files.settingsDirectory);

@@ -27,7 +27,7 @@ BUTTON_LEFT, BUTTON_RIGHT = 272, 273
 # as usual, the screenshots show what the window has drawn.
 SWAY_DEBUG_FLAGS = ["-D", "noscanout"]
 
-TOOLS = ["sway", "swaymsg", "grim", "wtype", "wl-paste", "dbus-daemon", "dbus-send",
+TOOLS = ["sway", "swaymsg", "grim", "wtype", "wl-paste", "clipman", "dbus-daemon", "dbus-send",
          "pipewire", "setpriv", "unshare", "mount"]
 PORTAL_PROGRAMS = ["/usr/libexec/xdg-desktop-portal", "/usr/libexec/xdg-desktop-portal-wlr"]
 QT_WAYLAND_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"

@@ -3,7 +3,8 @@
 the real local service, in a headless sway session that the test sets up and tears down (see
 wayland_session.py). F4 is bound in sway's config to `veltrace --capture` and pressed with wtype;
 the pointer is the test's virtual pointer; the screen is read with grim, the clipboard with
-wl-paste. Prints one line per scenario and a closing 'N passed, N failed'.
+wl-paste (and kept by clipman where a scenario runs it). Prints one line per scenario and a
+closing 'N passed, N failed'.
 
 Needs root (sway itself runs as an unprivileged user) and sway, the portal, PipeWire and Qt's
 wayland plugin; without them it prints why and exits with 77, which CTest counts as skipped."""
@@ -224,6 +225,11 @@ class Scenarios:
         program = self.start_program()
         self.capture_with_f4(self.pointer())
         self.shot("result")
+        # The command that F4 ran (as sway's user) handed over before any start-up work: it made
+        # none of the program's user folders, certificates or settings.
+        made = [os.path.join(folder, name) for folder, names, files in
+                os.walk(self.session.sway_home) for name in names + files if "veltrace" in name]
+        assert not made, f"the handing-over start made {made}"
 
         # A second start of the program hands over to the first and ends.
         second = self.start(os.path.join(self.program_dir, "veltrace"))
@@ -236,10 +242,15 @@ class Scenarios:
         assert self.session.clipboard_text() == ""
 
     def test_two_outputs_text_on_the_second(self):
-        self.start_session("two-outputs", outputs=(OUTPUT, OUTPUT))
-        self.start_program()
-        self.capture_with_f4(self.pointer(), text_at=(OUTPUT[0] + TEXT_AT[0], TEXT_AT[1]))
+        # With a clipboard manager of the session (clipman, which copies every new text), the
+        # text stays on the clipboard after the program ends.
+        manager = "exec wl-paste --type text --watch clipman store --histpath=$HOME/clipman.json"
+        self.start_session("two-outputs", outputs=(OUTPUT, OUTPUT), config=[manager])
+        program = self.start_program()
+        text = self.capture_with_f4(self.pointer(), text_at=(OUTPUT[0] + TEXT_AT[0], TEXT_AT[1]))
         self.shot("result")
+        self.close_program(program)
+        assert self.session.clipboard_text() == text
 
     def test_output_scaled_twice_gives_its_device_pixels(self):
         # The screenshot holds every output at the largest scale: the scaled output's part is its
