@@ -11,6 +11,7 @@ namespace with a private /tmp, where the wlr backend writes its screenshots."""
 
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -28,7 +29,7 @@ BUTTON_LEFT, BUTTON_RIGHT = 272, 273
 SWAY_DEBUG_FLAGS = ["-D", "noscanout"]
 
 TOOLS = ["sway", "swaymsg", "grim", "wtype", "wl-paste", "clipman", "dbus-daemon", "dbus-send",
-         "pipewire", "setpriv", "unshare", "mount"]
+         "pipewire", "setpriv", "unshare", "mount", "Xwayland", "xhost", "xwininfo"]
 PORTAL_PROGRAMS = ["/usr/libexec/xdg-desktop-portal", "/usr/libexec/xdg-desktop-portal-wlr"]
 QT_WAYLAND_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
 
@@ -119,13 +120,14 @@ class Pointer:
 
 class SwaySession:
     """sway with `outputs` (a list of (width, height) or (width, height, scale) in device pixels,
-    side by side), the extra config lines `config`, a bus, PipeWire and, with `portal`, the
-    desktop portal."""
+    side by side), the extra config lines `config`, a bus, PipeWire, with `portal` the desktop
+    portal, and with `xwayland` an XWayland server."""
 
-    def __init__(self, work, outputs, config=(), portal=True):
+    def __init__(self, work, outputs, config=(), portal=True, xwayland=False):
         self.work = work
         self.outputs = outputs
         self.processes = []
+        self.x11 = None
         os.makedirs(work, exist_ok=True)
         os.chmod(work, 0o755)
         self.sway_runtime = self._folder("sway-run", SWAY_USER, 0o700)
@@ -136,7 +138,8 @@ class SwaySession:
 
         config_path = os.path.join(work, "sway.config")
         with open(config_path, "w") as out:
-            out.write("xwayland disable\ndefault_border none\ndefault_floating_border none\n")
+            out.write(f"xwayland {'force' if xwayland else 'disable'}\n"
+                      "default_border none\ndefault_floating_border none\n")
             x = 0  # layout coordinates are logical pixels
             for i, (width, height, *scale) in enumerate(outputs, start=1):
                 scale = scale[0] if scale else 1
@@ -246,6 +249,27 @@ class SwaySession:
             if name.startswith("sway-ipc."):
                 return os.path.join(self.sway_runtime, name)
         return None
+
+    def x11_env(self):
+        """With `xwayland`: the environment of a program on the session's XWayland server (Qt on
+        its xcb platform). The server belongs to sway's user; the test's user is let in."""
+        if not self.x11:
+            sockets = d.wait_until(lambda: os.listdir("/tmp/.X11-unix"), 20, "XWayland")
+            self.x11 = self.env(QT_QPA_PLATFORM="xcb", DISPLAY=":" + sockets[0][1:])
+            subprocess.run(["setpriv", f"--reuid={SWAY_USER}", f"--regid={SWAY_USER}",
+                            "--clear-groups", "xhost", "+si:localuser:root"], env=self.x11,
+                           check=True, capture_output=True, timeout=20)
+        return self.x11
+
+    def x11_windows(self):
+        """The XWayland server's top-level windows, the unmanaged ones (which sway's tree does not
+        hold) among them: dicts with their rect."""
+        listing = subprocess.run(["xwininfo", "-root", "-children"], env=self.x11_env(),
+                                 check=True, capture_output=True, text=True, timeout=10).stdout
+        return [{"rect": {"width": int(width), "height": int(height), "x": int(x), "y": int(y)}}
+                for width, height, x, y in re.findall(r"^\s+0x[0-9a-f]+ .*\s(\d+)x(\d+)"
+                                                      r"\+(-?\d+)\+(-?\d+)\s", listing,
+                                                      re.MULTILINE)]
 
     def env(self, **extra):
         """The environment of a program in the session (as root), Qt on its wayland platform."""

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""End-to-end tests on a real Wayland compositor: the real program on Qt's wayland platform and
-the real local service, in a headless sway session that the test sets up and tears down (see
-wayland_session.py). F4 is bound in sway's config to `veltrace --capture` and pressed with wtype;
-the pointer is the test's virtual pointer; the screen is read with grim, the clipboard with
-wl-paste (and kept by clipman where a scenario runs it). Prints one line per scenario and a
-closing 'N passed, N failed'.
+"""End-to-end tests on a real Wayland compositor: the real program on Qt's wayland platform (and
+once on its xcb platform, through XWayland) and the real local service, in a headless sway
+session that the test sets up and tears down (see wayland_session.py). F4 is bound in sway's
+config to `veltrace --capture` and pressed with wtype; the pointer is the test's virtual pointer;
+the screen is read with grim, the clipboard with wl-paste (and kept by clipman where a scenario
+runs it). Prints one line per scenario and a closing 'N passed, N failed'.
 
 Needs root (sway itself runs as an unprivileged user) and sway, the portal, PipeWire and Qt's
 wayland plugin; without them it prints why and exits with 77, which CTest counts as skipped."""
@@ -65,7 +65,7 @@ class Scenarios:
 
     # The session and its programs ------------------------------------------------------------
 
-    def start_session(self, name, outputs=(OUTPUT,), portal=True, config=()):
+    def start_session(self, name, outputs=(OUTPUT,), portal=True, config=(), xwayland=False):
         program_dir = os.path.join(self.work, name, "program")
         os.makedirs(program_dir)
         os.chmod(os.path.dirname(program_dir), 0o755)
@@ -79,9 +79,10 @@ class Scenarios:
             *config,
         ]
         self.session = w.SwaySession(os.path.join(self.work, name, "session"), list(outputs),
-                                     config, portal)
-        self.environment, _ = e2e.user_folders(os.path.join(self.work, name, "home"), self.certs,
-                                               session=self.session.env())
+                                     config, portal, xwayland)
+        self.environment, _ = e2e.user_folders(
+            os.path.join(self.work, name, "home"), self.certs,
+            session=self.session.x11_env() if xwayland else self.session.env())
         self.program_dir = program_dir
         self.name = name
         return program_dir
@@ -150,13 +151,18 @@ class Scenarios:
 
     def wait_overlay(self):
         """Waits until full-screen overlay windows cover every output exactly."""
-        outputs = sorted(tuple(o["rect"][k] for k in ("x", "y", "width", "height"))
-                         for o in self.session.swaymsg("-t", "get_outputs"))
+        def rects(items):
+            return sorted(tuple(item["rect"][k] for k in ("x", "y", "width", "height"))
+                          for item in items)
+
+        outputs = rects(self.session.swaymsg("-t", "get_outputs"))
 
         def covered():
-            shown = sorted(tuple(w_["rect"][k] for k in ("x", "y", "width", "height"))
-                           for w_ in self.session.fullscreen_windows())
-            return shown == outputs
+            # On XWayland the overlay's windows are the X server's own, out of sway's hands.
+            if self.session.x11:
+                shown = rects(self.session.x11_windows())
+                return all(output in shown for output in outputs)
+            return rects(self.session.fullscreen_windows()) == outputs
 
         d.wait_until(covered, 20, f"overlays over the outputs {outputs}")
         time.sleep(0.8)  # the tips panel slides in
@@ -259,6 +265,15 @@ class Scenarios:
         scaled = (2 * OUTPUT[0], 2 * OUTPUT[1], 2)
         self.start_session("scaled-output", outputs=(OUTPUT, scaled),
                            config=[f"output HEADLESS-1 bg {self.picture} center #3a6ea5"])
+        self.start_program()
+        self.capture_with_f4(self.pointer(), text_at=(OUTPUT[0] + TEXT_AT[0], TEXT_AT[1]))
+        self.shot("result")
+
+    def test_program_on_xwayland_reads_a_window(self):
+        # Qt on its xcb platform in a Wayland session: the portal's screen copy, the overlay as
+        # X windows of their own over every output, the command bound to F4, and X11's keyboard
+        # and pointer grabs, which XWayland grants: the overlay stays open to the end.
+        self.start_session("xwayland", outputs=(OUTPUT, OUTPUT), xwayland=True)
         self.start_program()
         self.capture_with_f4(self.pointer(), text_at=(OUTPUT[0] + TEXT_AT[0], TEXT_AT[1]))
         self.shot("result")
