@@ -375,7 +375,8 @@ def main():
     parser = e2e.argument_parser()
     parser.add_argument("--pointer", required=True, help="the virtual-pointer client")
     parser.add_argument("--show-picture", required=True, help="the picture window")
-    parser.add_argument("--keep-shots", default="", help="copy the screenshots to this folder")
+    parser.add_argument("--keep-shots", default="", help="copy the screenshots to this folder "
+                        "(outside /tmp, which the test replaces with a private one)")
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     parser.add_argument("--service-log-fd", type=int, help=argparse.SUPPRESS)
     parser.add_argument("--service-certs", help=argparse.SUPPRESS)
