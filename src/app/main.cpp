@@ -9,6 +9,7 @@
 
 #include "app/local_service.h"
 #include "app/main_window.h"
+#include "app/session_start.h"
 #include "capture/bmp_result.h"
 #include "capture/capture_state.h"
 #include "capture/start_capture.h"
@@ -102,6 +103,9 @@ int main(int argc, char** argv) {
     using namespace vt;
     KeepLargeBuffersOnHeap();
     QApplication app(argc, argv);
+    // A start that hands its request to the running program ends before any start-up work.
+    SessionStart session(QCoreApplication::arguments());
+    if (session.HandedOver()) return 0;
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QString::fromUtf8(config::kAppId));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("veltrace")));
@@ -130,6 +134,7 @@ int main(int argc, char** argv) {
 
     window->show();
     window->OnCreated();
+    session.Serve(*window);
     QApplication::exec();
     Release(*shared);
 }

@@ -35,12 +35,16 @@ void MainWindow::BindEvents() {
 void MainWindow::OnCreated() {
     if (services_.checkToken) StartThreadOrTell(services_.checkToken);
     // F4 reaches the capture command as the feedback of the hidden label 标签2. A key that
-    // another program holds is ignored: the capture button still works.
-    hotKey_ = std::make_unique<GlobalHotKey>([this] { CaptureCommand(); });
-    if (hotKey_->status() == GlobalHotKey::Status::kUnsupported) {
-        controls_.statusLabel->setText(QString::fromUtf8("F4 热键需要 X11，请用截图按钮"));
-    }
+    // another program holds is ignored: the capture button still works. Where F4 needs the
+    // desktop's help (Wayland), the status line says how it works in this session.
+    hotKey_ = std::make_unique<CaptureHotKey>(
+        [this] { CaptureCommand(); }, [this](CaptureHotKey::Mode mode) { ShowHotKeyMode(mode); });
     services_.values->deviceId.Set(Text(kDeviceIdentifier));
+}
+
+void MainWindow::ShowHotKeyMode(CaptureHotKey::Mode mode) {
+    controls_.statusLabel->setText(CaptureHotKey::StatusText(mode));
+    controls_.statusLabel->setToolTip(CaptureHotKey::Explanation(mode));
 }
 
 void MainWindow::Destroy() {

@@ -5,10 +5,10 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/capture_hot_key.h"
 #include "app/main_window_layout.h"
 #include "app/shell_services.h"
 #include "app/viewer_window.h"
-#include "platform/qt/global_hotkey.h"
 #include "platform/qt/qt_main_window_services.h"
 
 namespace vt {
@@ -35,6 +35,8 @@ class MainWindow : public QWidget {
     void SaveCommand();
     void ClearCommand();
     void ViewCommand();
+    // Shows the window in front, unless a capture keeps it hidden or it has been destroyed.
+    void BringForward();
     void OpenViewer();
     void LoadImageCommand();
     void RecogniseAddressCommand();
@@ -52,13 +54,14 @@ class MainWindow : public QWidget {
   private:
     void BindEvents();
     void CopyResultToClipboard();
+    void ShowHotKeyMode(CaptureHotKey::Mode mode);
     // Compresses imageBytes as JPEG when 选择框1 is checked; a failed re-encoding keeps them.
     void CompressImageBytes();
 
     ShellServices services_;
     MainWindowControls controls_;
     QtMainWindowServices workerServices_;
-    std::unique_ptr<GlobalHotKey> hotKey_;
+    std::unique_ptr<CaptureHotKey> hotKey_;
     QPointer<ViewerWindow> viewer_;
     bool capturing_ = false;
     bool destroyed_ = false;

@@ -72,6 +72,13 @@ void MainWindow::CaptureCommand() {
     capturing_ = false;
 }
 
+void MainWindow::BringForward() {
+    if (capturing_ || destroyed_) return;
+    showNormal();
+    raise();
+    activateWindow();
+}
+
 void MainWindow::CompressImageBytes() {
     if (!controls_.compress->isChecked()) return;
     Bytes jpeg;

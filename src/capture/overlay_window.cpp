@@ -1,6 +1,7 @@
 #include "capture/overlay_window.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -120,6 +121,13 @@ void OverlayWindow::ShowChanged(const QRegion& region) {
 }
 
 bool OverlayWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Enter) {
+        // The widgets see it too.
+        events_.MouseEvent({OverlayMouseEvent::Kind::kEnter, Qt::NoButton,
+                            QGuiApplication::mouseButtons(), false,
+                            ToDesktop(static_cast<QEnterEvent*>(event)->position())});
+        return QWidget::eventFilter(watched, event);
+    }
     const auto kind = KindOf(event->type());
     if (watched != windowHandle() || !kind) return QWidget::eventFilter(watched, event);
     const auto* mouse = static_cast<QMouseEvent*>(event);

@@ -14,7 +14,8 @@ class QScreen;
 namespace vt {
 
 struct OverlayMouseEvent {
-    enum class Kind { kPress, kMove, kRelease, kDoubleClick } kind;
+    // kEnter: the pointer is over the window now, having come there or the window under it.
+    enum class Kind { kPress, kMove, kRelease, kDoubleClick, kEnter } kind;
     Qt::MouseButton button;     // the button that changed; NoButton for a move
     Qt::MouseButtons held;      // the buttons held after the event
     bool completesDoubleClick;  // a press that Qt reports once more as a double click

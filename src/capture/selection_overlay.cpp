@@ -11,6 +11,7 @@
 #include "capture/cursor_file.h"
 #include "capture/panel_painter.h"
 #include "capture/tips_panel.h"
+#include "platform/qt/session_kind.h"
 #include "resources/embedded_resources.h"
 
 namespace vt {
@@ -99,7 +100,13 @@ void SelectionOverlay::Open() {
     RedrawPanel();
 
     for (auto& window : windows_) {
-        window->show();
+        // A Wayland compositor places windows itself: only a full-screen request puts a window
+        // over the whole of its output, without a title bar and above the other windows.
+        if (WaylandPlatform()) {
+            window->showFullScreen();
+        } else {
+            window->show();
+        }
         window->raise();
     }
     home.activateWindow();
@@ -132,6 +139,10 @@ void SelectionOverlay::SlidePanelIn() {
 
 void SelectionOverlay::MouseEvent(const OverlayMouseEvent& event) {
     if (ended_) return;
+    // Entering where the pointer already was is no news. Where the desktop copy could not tell
+    // where the pointer is (Wayland shows it to no program), a window that appears under it is
+    // the first to learn it, and the tips panel moves to that screen.
+    if (event.kind == OverlayMouseEvent::Kind::kEnter && event.at == pointer_) return;
     pointer_ = event.at;
     FollowPointerWithPanel();
     const int x = event.at.x, y = event.at.y;
@@ -142,6 +153,7 @@ void SelectionOverlay::MouseEvent(const OverlayMouseEvent& event) {
                 machine_.LeftButtonDown(x, y);
             }
             break;
+        case OverlayMouseEvent::Kind::kEnter:
         case OverlayMouseEvent::Kind::kMove:
             // With no button held, a move over the tips panel is the panel's own.
             if (event.held == Qt::NoButton && PointerOverPanel()) {

@@ -66,7 +66,10 @@ int StartCapture(ScreenSource& source, bool captureCursor, std::optional<Colour>
     const bool readable = desktop && HasShownScreen(*desktop);
     const int result = readable ? RunCapture(state, *desktop) : 0;
     running = false;
-    if (!readable) TellCaptureFailed("无法读取屏幕画面，本次截图已取消");
+    if (!readable) {
+        const std::string why = desktop ? std::string() : source.WhyUnreadable();
+        TellCaptureFailed(why.empty() ? "无法读取屏幕画面，本次截图已取消" : why.c_str());
+    }
     return result;
 }
 

@@ -14,8 +14,9 @@ class ScreenSource;
 // when the user confirmed a selection, which is then on the clipboard (read it with
 // ClipboardDibToBmp), 0 when the capture was cancelled. Without `frameColour` the frame is
 // RGB(10, 100, 130); an explicit 0 is black. While a capture runs, another call returns 0 at once.
-// When the screens cannot be read, or another program keeps the keyboard or the pointer, the
-// user is told so and the capture returns 0.
+// When the screens cannot be read (the source may say why: a Wayland desktop may refuse), or
+// another program keeps the keyboard or the pointer, the user is told so in one message and the
+// capture returns 0.
 int StartCapture(bool captureCursor, std::optional<Colour> frameColour, Colour infoFrameColour,
                  Colour infoTextColour);
 

@@ -24,9 +24,18 @@ COLOURED_LINES = ["Orange on blue 2026", "彩色文字识别"]
 SOURCE_DIR = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 
-def user_folders(root, certs=None):
-    """An environment whose XDG folders lie under `root`, its certificate folder holding the
-    files of `certs` or, without it, a set made by scripts/make-certs.sh."""
+def x11_session():
+    """This process's environment as an X11 session's, even when the tests run from a terminal of
+    a Wayland desktop."""
+    environment = {key: value for key, value in os.environ.items() if key != "WAYLAND_DISPLAY"}
+    environment["XDG_SESSION_TYPE"] = "x11"
+    return environment
+
+
+def user_folders(root, certs=None, session=None):
+    """The environment `session` (by default an X11 session's) with its XDG folders under `root`,
+    its certificate folder holding the files of `certs` or, without it, a set made by
+    scripts/make-certs.sh."""
     folders = {name: os.path.join(root, name.lower()) for name in ("DATA", "CONFIG", "STATE")}
     cert_dir = os.path.join(folders["DATA"], "veltrace", "certs")
     os.makedirs(cert_dir, mode=0o700)
@@ -36,7 +45,8 @@ def user_folders(root, certs=None):
     else:
         subprocess.run(["bash", os.path.join(SOURCE_DIR, "scripts", "make-certs.sh"), cert_dir],
                        check=True, stdout=subprocess.DEVNULL)
-    environment = dict(os.environ, **{f"XDG_{name}_HOME": path for name, path in folders.items()})
+    environment = dict(session if session is not None else x11_session(),
+                       **{f"XDG_{name}_HOME": path for name, path in folders.items()})
     return environment, cert_dir
 
 
@@ -340,9 +350,11 @@ class Suite:
             program.close()
 
 
-def run_scenarios(suite, names, tag, after_each=lambda: None, stop_at_failure=False):
+def run_scenarios(suite, names, tag, after_each=lambda: None, stop_at_failure=False,
+                  on_failure=None):
     """Runs the suite's scenario methods in turn, printing PASS or FAIL with the traceback and a
-    screenshot for each; returns the numbers passed and failed."""
+    screenshot of the X display for each failure (or, where the display does not show the
+    scenario, whatever `on_failure(name)` prints); returns the numbers passed and failed."""
     passed = failed = 0
     for name in names:
         started = time.monotonic()
@@ -354,9 +366,12 @@ def run_scenarios(suite, names, tag, after_each=lambda: None, stop_at_failure=Fa
             failed += 1
             print(f"FAIL {name}", flush=True)
             traceback.print_exc()
-            shot = os.path.join(tempfile.gettempdir(), f"veltrace-{tag}-{name}.png")
-            d.screenshot(shot)
-            print(f"  screenshot: {shot}", flush=True)
+            if on_failure:
+                on_failure(name)
+            else:
+                shot = os.path.join(tempfile.gettempdir(), f"veltrace-{tag}-{name}.png")
+                d.screenshot(shot)
+                print(f"  screenshot: {shot}", flush=True)
             if stop_at_failure:
                 break
         finally:

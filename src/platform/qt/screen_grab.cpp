@@ -3,10 +3,12 @@
 #include <QPainter>
 
 #include "platform/qt/screen_grab_backends.h"
+#include "platform/qt/session_kind.h"
 
 namespace vt {
 
 std::unique_ptr<ScreenSource> PlatformScreenSource() {
+    if (WaylandSession()) return PortalScreenSource();
     if (auto x11 = X11ScreenSource()) return x11;
     return QtScreenSource();
 }

@@ -2,9 +2,12 @@
 // initial state.
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QTest>
 
+#include "app/capture_hot_key.h"
 #include "app_fixture.h"
 #include "platform/qt/control_text.h"
 
@@ -120,6 +123,27 @@ TEST_F(AppFixture, CreatedHandlerStartsTokenCheckSetsDeviceIdAndReportsMissingHo
     EXPECT_EQ(values.deviceId.Get(), "7c2e9b14-5f03-4e7c-b6c1-0d9f4c37a25e");
     // The offscreen platform has no X11 display to grab F4 on: the status label says so.
     EXPECT_TRUE(window->Controls().statusLabel->text().contains("F4"));
+}
+
+TEST_F(AppFixture, EveryHotKeyStatusFitsTheStatusLabelInTheProgramsFont) {
+    const QString family = QStringLiteral("Noto Sans CJK SC");
+    if (!QFontDatabase::families().contains(family)) GTEST_SKIP() << "needs fonts-noto-cjk";
+    const QFont before = QApplication::font();
+    QFont font = before;
+    font.setFamily(family);
+    QApplication::setFont(font);
+    QLabel* label = window->Controls().statusLabel;
+    for (auto mode : {CaptureHotKey::Mode::kDesktop, CaptureHotKey::Mode::kCommand,
+                      CaptureHotKey::Mode::kUnavailable}) {
+        const QString text = CaptureHotKey::StatusText(mode);
+        SCOPED_TRACE(text.toStdString());
+        label->setText(text);
+        EXPECT_TRUE(text.contains(QStringLiteral("F4")));
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(text), label->width());
+        EXPECT_LE(label->fontMetrics().height(), label->height());
+        EXPECT_FALSE(CaptureHotKey::Explanation(mode).isEmpty());
+    }
+    QApplication::setFont(before);
 }
 
 }  // namespace

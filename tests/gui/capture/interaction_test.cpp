@@ -1,11 +1,13 @@
 // The selection overlay's behaviour under real Qt mouse and key events: drawing, zones and
 // pointers, moving and resizing, nudging, dropping, confirming and the tips panel's moves.
 #include <QClipboard>
+#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QTest>
 #include <QWindow>
 
 #include "capture/bmp_result.h"
+#include "capture/tips_panel.h"
 #include "overlay_fixture.h"
 
 namespace vt::test {
@@ -372,6 +374,40 @@ TEST(TwoScreens, SelectionsKeepTheirDesktopPixelsLeftOfThePrimary) {
                       .convertToFormat(QImage::Format_RGB32),
                   desktop->pixels.copy(framed.translated(-desktop->origin)));
     }
+}
+
+// Where the frozen desktop could not tell where the pointer is (Wayland), the window that appears
+// under it tells: the tips panel goes to that screen. A window entered where the pointer already
+// was changes nothing.
+TEST(TwoScreens, TheTipsPanelGoesToTheScreenTheWindowsFindThePointerOn) {
+    if (QGuiApplication::screens().size() < 2) GTEST_SKIP() << "runs with two screens";
+    std::optional<DesktopCopy> desktop = PlatformScreenSource()->Grab();
+    ASSERT_TRUE(desktop);
+    desktop->pointer = QPoint(100, 100);  // on the primary screen, as far as the copy knows
+    CaptureState state;
+    QtClipboard clipboard;
+    SelectionOverlay overlay(state, *desktop, clipboard);
+    overlay.Open();
+    const auto& windows = overlay.Windows();
+    const auto windowAt = [&](int left) {
+        return std::find_if(windows.begin(), windows.end(),
+                            [left](const auto& w) { return w->Pixels().left == left; })
+            ->get();
+    };
+    OverlayWindow* primary = windowAt(0);
+    OverlayWindow* left = windowAt(-1280);
+    ASSERT_EQ(overlay.Panel().parentWidget(), primary);
+
+    const auto enter = [](OverlayWindow* window, QPointF at) {
+        QEnterEvent event(at, at, window->mapToGlobal(at));
+        QCoreApplication::sendEvent(window->windowHandle(), &event);
+    };
+    enter(primary, QPointF(100, 100));
+    EXPECT_EQ(overlay.Panel().parentWidget(), primary);
+    enter(left, QPointF(600, 500));
+    EXPECT_EQ(overlay.Panel().parentWidget(), left);
+    EXPECT_EQ(PhaseOf(state), SelectionPhase::kIdle);
+    EXPECT_FALSE(overlay.Ended());
 }
 
 }  // namespace
