@@ -34,6 +34,8 @@ std::u32string ToUcs4(const std::vector<std::string>& lines) {
     return std::u32string(ucs4.begin(), ucs4.end());
 }
 
+}  // namespace
+
 std::size_t EditDistance(const std::u32string& a, const std::u32string& b) {
     std::vector<std::size_t> previous(b.size() + 1), current(b.size() + 1);
     for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
@@ -47,8 +49,6 @@ std::size_t EditDistance(const std::u32string& a, const std::u32string& b) {
     }
     return previous[b.size()];
 }
-
-}  // namespace
 
 QImage RenderText(const std::vector<std::string>& lines, int pixelSize, QRgb ink, QRgb paper) {
     TextScene scene;

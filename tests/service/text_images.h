@@ -33,6 +33,9 @@ enum class Encoding { Png, Jpeg, CaptureBmp };
 // default quality, as the program re-encodes a capture.
 Bytes Encode(const QImage& image, Encoding encoding);
 
+// The number of single-character insertions, deletions and substitutions from `a` to `b`.
+std::size_t EditDistance(const std::u32string& a, const std::u32string& b);
+
 // 1 - (edit distance / expected length), over Unicode characters, of the lines joined with
 // line breaks.
 double CharacterAccuracy(const std::vector<std::string>& expected,

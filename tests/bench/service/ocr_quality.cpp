@@ -166,23 +166,9 @@ std::u32string Ucs4(const std::string& text, bool keepSpaces) {
     return out;
 }
 
-std::size_t Distance(const std::u32string& a, const std::u32string& b) {
-    std::vector<std::size_t> previous(b.size() + 1), current(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        current[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            current[j] = std::min({previous[j] + 1, current[j - 1] + 1,
-                                   previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-        }
-        std::swap(previous, current);
-    }
-    return previous[b.size()];
-}
-
 double Accuracy(const std::u32string& expected, const std::u32string& got) {
     if (expected.empty()) return got.empty() ? 1.0 : 0.0;
-    return std::max(0.0, 1.0 - static_cast<double>(Distance(expected, got)) / expected.size());
+    return std::max(0.0, 1.0 - static_cast<double>(EditDistance(expected, got)) / expected.size());
 }
 
 std::string Joined(const Lines& lines, const char* separator) {
