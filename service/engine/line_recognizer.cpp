@@ -2,6 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <condition_variable>
 #include <fstream>
 #include <sstream>
 
@@ -46,13 +47,67 @@ int CutColumn(const std::vector<bool>& ink, int from, int to) {
     return best;
 }
 
+// A network runs one input at a time; each width keeps up to this many loaded, so that as many
+// lines of that width are read at once (one per core of a desktop's usual two; each costs
+// 20-30 MB).
+constexpr std::size_t kNetsPerWidth = 2;
+
 }  // namespace
 
 struct LineRecognizer::Copy {
     int width = 0;
     std::string file;
     std::mutex mutex;
-    cv::dnn::Net net;  // empty until first used
+    std::condition_variable returned;
+    std::vector<cv::dnn::Net> idle;  // loaded and not running
+    std::size_t loaded = 0;          // idle and running
+
+    // The network's output for `blob`, run on an idle network, a newly loaded one, or the first
+    // to come back when all that may be loaded are running.
+    cv::Mat Forward(const cv::Mat& blob) {
+        cv::dnn::Net net = Take();
+        try {
+            net.setInput(blob);
+            cv::Mat output = net.forward().clone();
+            GiveBack(std::move(net));
+            return output;
+        } catch (...) {
+            GiveBack(std::move(net));
+            throw;
+        }
+    }
+
+  private:
+    cv::dnn::Net Take() {
+        {
+            std::unique_lock lock(mutex);
+            returned.wait(lock, [&] { return !idle.empty() || loaded < kNetsPerWidth; });
+            if (!idle.empty()) {
+                cv::dnn::Net net = std::move(idle.back());
+                idle.pop_back();
+                return net;
+            }
+            ++loaded;
+        }
+        cv::dnn::Net net;
+        try {
+            net = cv::dnn::readNetFromONNX(file);
+        } catch (const cv::Exception&) {
+        }
+        if (net.empty()) {
+            std::lock_guard lock(mutex);
+            --loaded;
+            returned.notify_one();
+            throw ModelError("cannot load the line recognizer " + file);
+        }
+        return net;
+    }
+
+    void GiveBack(cv::dnn::Net net) {
+        std::lock_guard lock(mutex);
+        idle.push_back(std::move(net));
+        returned.notify_one();
+    }
 };
 
 LineRecognizer::LineRecognizer(const ModelFiles& files) : charset_(LoadCharset(files.charset)) {
@@ -98,19 +153,7 @@ std::vector<LineSymbol> LineRecognizer::ReadPart(const cv::Mat& scaled, int offs
     cv::Mat input(kLineHeight, copy.width, CV_32FC3, cv::Scalar::all(0));
     scaled.convertTo(input.colRange(0, scaled.cols), CV_32F, 2.0 / 255, -1.0);
     cv::Mat blob = cv::dnn::blobFromImage(input);
-    cv::Mat output;
-    {
-        std::lock_guard lock(copy.mutex);
-        if (copy.net.empty()) {
-            try {
-                copy.net = cv::dnn::readNetFromONNX(copy.file);
-            } catch (const cv::Exception&) {
-            }
-            if (copy.net.empty()) throw ModelError("cannot load the line recognizer " + copy.file);
-        }
-        copy.net.setInput(blob);
-        output = copy.net.forward().clone();
-    }
+    cv::Mat output = copy.Forward(blob);
     int frames = output.size[1], classes = output.size[2];
     std::vector<LineSymbol> symbols;
     for (const CtcSymbol& symbol : DecodeCtc(output.ptr<float>(), frames, classes)) {

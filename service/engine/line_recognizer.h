@@ -4,7 +4,6 @@
 // narrowest copy it fits, and lines wider than the widest copy are read in parts.
 
 #include <memory>
-#include <mutex>
 #include <opencv2/core/mat.hpp>
 #include <opencv2/dnn.hpp>
 #include <string>
@@ -29,7 +28,8 @@ class LineRecognizer {
     explicit LineRecognizer(const ModelFiles& files);
     ~LineRecognizer();
 
-    // The symbols of the line in `crop` (8-bit blue-green-red), left to right.
+    // The symbols of the line in `crop` (8-bit blue-green-red), left to right. Safe to call from
+    // several threads: each reads on a network of its own.
     std::vector<LineSymbol> Read(const cv::Mat& crop);
 
   private:

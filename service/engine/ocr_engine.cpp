@@ -2,6 +2,10 @@
 
 #include <opencv2/core.hpp>
 
+#include <atomic>
+#include <exception>
+#include <mutex>
+
 #include "service/engine/line_layout.h"
 #include "service/engine/line_recognizer.h"
 #include "service/engine/model_files.h"
@@ -61,6 +65,40 @@ void AppendCharacters(const cv::Mat& piece, const std::vector<LineSymbol>& symbo
     }
 }
 
+// The symbols of each crop, read on OpenCV's threads (a network's layers gain little from a
+// second core at a line's size; two lines at once do). Nothing when `deadline` passes first.
+std::optional<std::vector<std::vector<LineSymbol>>> ReadAll(
+    LineRecognizer& recognizer, const std::vector<cv::Mat>& crops,
+    std::chrono::steady_clock::time_point deadline) {
+    std::vector<std::vector<LineSymbol>> symbols(crops.size());
+    std::atomic<bool> stop = false, late = false;
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    int count = static_cast<int>(crops.size());
+    cv::parallel_for_(
+        cv::Range(0, count),
+        [&](const cv::Range& range) {
+            for (int i = range.start; i < range.end && !stop; ++i) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    late = stop = true;
+                    return;
+                }
+                try {
+                    symbols[static_cast<std::size_t>(i)] =
+                        recognizer.Read(crops[static_cast<std::size_t>(i)]);
+                } catch (...) {
+                    std::lock_guard lock(failureMutex);
+                    if (!failure) failure = std::current_exception();
+                    stop = true;
+                }
+            }
+        },
+        count);
+    if (failure) std::rethrow_exception(failure);
+    if (late) return std::nullopt;
+    return symbols;
+}
+
 }  // namespace
 
 OcrEngine::OcrEngine(const std::string& modelDirectory) {
@@ -78,13 +116,21 @@ std::optional<std::vector<std::string>> OcrEngine::Recognise(
     std::vector<std::string> lines;
     try {
         auto regions = detector_->Detect(picture);
-        for (const TextLine& line : GroupIntoLines(WholeRegions(regions, image.height))) {
-            std::vector<ReadCharacter> characters;
+        auto textLines = GroupIntoLines(WholeRegions(regions, image.height));
+        std::vector<cv::Mat> crops;
+        for (const TextLine& line : textLines) {
             for (const Box& piece : line.pieces) {
-                if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
                 Box box = ReadingBox(piece, image.height);
-                cv::Mat crop = picture(cv::Rect(box.left, box.top, box.Width(), box.Height()));
-                AppendCharacters(crop, recognizer_->Read(crop), characters);
+                crops.push_back(picture(cv::Rect(box.left, box.top, box.Width(), box.Height())));
+            }
+        }
+        auto symbols = ReadAll(*recognizer_, crops, deadline);
+        if (!symbols) return std::nullopt;
+        std::size_t next = 0;
+        for (const TextLine& line : textLines) {
+            std::vector<ReadCharacter> characters;
+            for (std::size_t piece = 0; piece < line.pieces.size(); ++piece, ++next) {
+                AppendCharacters(crops[next], (*symbols)[next], characters);
             }
             std::string text = ComposeLine(characters);
             if (!text.empty()) lines.push_back(std::move(text));
