@@ -2,7 +2,6 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include <condition_variable>
 #include <fstream>
 #include <sstream>
 
@@ -47,85 +46,30 @@ int CutColumn(const std::vector<bool>& ink, int from, int to) {
     return best;
 }
 
-// A network runs one input at a time; each width keeps up to this many loaded, so that as many
-// lines of that width are read at once (one per core of a desktop's usual two; each costs
-// 20-30 MB).
-constexpr std::size_t kNetsPerWidth = 2;
+}  // namespace
+
+namespace {
+
+std::vector<std::string> PathsOf(const std::vector<RecognizerFile>& files) {
+    std::vector<std::string> paths;
+    for (const RecognizerFile& file : files) paths.push_back(file.path);
+    return paths;
+}
 
 }  // namespace
 
-struct LineRecognizer::Copy {
-    int width = 0;
-    std::string file;
-    std::mutex mutex;
-    std::condition_variable returned;
-    std::vector<cv::dnn::Net> idle;  // loaded and not running
-    std::size_t loaded = 0;          // idle and running
-
-    // The network's output for `blob`, run on an idle network, a newly loaded one, or the first
-    // to come back when all that may be loaded are running.
-    cv::Mat Forward(const cv::Mat& blob) {
-        cv::dnn::Net net = Take();
-        try {
-            net.setInput(blob);
-            cv::Mat output = net.forward().clone();
-            GiveBack(std::move(net));
-            return output;
-        } catch (...) {
-            GiveBack(std::move(net));
-            throw;
-        }
-    }
-
-  private:
-    cv::dnn::Net Take() {
-        {
-            std::unique_lock lock(mutex);
-            returned.wait(lock, [&] { return !idle.empty() || loaded < kNetsPerWidth; });
-            if (!idle.empty()) {
-                cv::dnn::Net net = std::move(idle.back());
-                idle.pop_back();
-                return net;
-            }
-            ++loaded;
-        }
-        cv::dnn::Net net;
-        try {
-            net = cv::dnn::readNetFromONNX(file);
-        } catch (const cv::Exception&) {
-        }
-        if (net.empty()) {
-            std::lock_guard lock(mutex);
-            --loaded;
-            returned.notify_one();
-            throw ModelError("cannot load the line recognizer " + file);
-        }
-        return net;
-    }
-
-    void GiveBack(cv::dnn::Net net) {
-        std::lock_guard lock(mutex);
-        idle.push_back(std::move(net));
-        returned.notify_one();
-    }
-};
-
-LineRecognizer::LineRecognizer(const ModelFiles& files) : charset_(LoadCharset(files.charset)) {
-    for (const RecognizerFile& file : files.recognizers) {
-        auto copy = std::make_unique<Copy>();
-        copy->width = file.width;
-        copy->file = file.path;
-        copies_.push_back(std::move(copy));
-    }
+LineRecognizer::LineRecognizer(const ModelFiles& files)
+    : charset_(LoadCharset(files.charset)), nets_(PathsOf(files.recognizers)) {
+    for (const RecognizerFile& file : files.recognizers) widths_.push_back(file.width);
 }
 
 LineRecognizer::~LineRecognizer() = default;
 
-LineRecognizer::Copy& LineRecognizer::CopyFor(int width) {
-    for (auto& copy : copies_) {
-        if (copy->width >= width) return *copy;
+std::size_t LineRecognizer::CopyFor(int width) const {
+    for (std::size_t copy = 0; copy < widths_.size(); ++copy) {
+        if (widths_[copy] >= width) return copy;
     }
-    return *copies_.back();
+    return widths_.size() - 1;
 }
 
 std::vector<LineSymbol> LineRecognizer::Read(const cv::Mat& crop) {
@@ -135,7 +79,7 @@ std::vector<LineSymbol> LineRecognizer::Read(const cv::Mat& crop) {
     cv::resize(crop, scaled, cv::Size(width, kLineHeight), 0, 0,
                scale > 1 ? cv::INTER_CUBIC : cv::INTER_AREA);
     std::vector<LineSymbol> symbols;
-    int widest = copies_.back()->width;
+    int widest = widths_.back();
     InkProfile ink = width > widest ? InkOf(scaled) : InkProfile{};
     for (int offset = 0; offset < width;) {
         int end = width - offset <= widest
@@ -149,11 +93,11 @@ std::vector<LineSymbol> LineRecognizer::Read(const cv::Mat& crop) {
 }
 
 std::vector<LineSymbol> LineRecognizer::ReadPart(const cv::Mat& scaled, int offset, double scale) {
-    Copy& copy = CopyFor(scaled.cols);
-    cv::Mat input(kLineHeight, copy.width, CV_32FC3, cv::Scalar::all(0));
+    std::size_t copy = CopyFor(scaled.cols);
+    cv::Mat input(kLineHeight, widths_[copy], CV_32FC3, cv::Scalar::all(0));
     scaled.convertTo(input.colRange(0, scaled.cols), CV_32F, 2.0 / 255, -1.0);
     cv::Mat blob = cv::dnn::blobFromImage(input);
-    cv::Mat output = copy.Forward(blob);
+    cv::Mat output = nets_.Forward(copy, blob);
     int frames = output.size[1], classes = output.size[2];
     std::vector<LineSymbol> symbols;
     for (const CtcSymbol& symbol : DecodeCtc(output.ptr<float>(), frames, classes)) {

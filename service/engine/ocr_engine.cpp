@@ -1,5 +1,7 @@
 #include "service/engine/ocr_engine.h"
 
+#include <malloc.h>
+
 #include <opencv2/core.hpp>
 
 #include <atomic>
@@ -125,6 +127,9 @@ std::optional<std::vector<std::string>> OcrEngine::Recognise(
             }
         }
         auto symbols = ReadAll(*recognizer_, crops, deadline);
+        // The networks' buffers were taken and freed on several threads, each allocating from
+        // a heap of its own: give the free pages of every heap back.
+        malloc_trim(0);
         if (!symbols) return std::nullopt;
         std::size_t next = 0;
         for (const TextLine& line : textLines) {

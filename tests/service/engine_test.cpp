@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <filesystem>
 #include <opencv2/core.hpp>
+#include <thread>
 
 #include "service/engine/ctc_decode.h"
 #include "service/engine/detector_input.h"
@@ -215,18 +216,40 @@ TEST_F(PreparedModels, TheDetectorFindsARenderedLineWhereItIs) {
     EXPECT_LT(box.Height(), 45);
 }
 
-TEST_F(PreparedModels, TheRecognizerReadsALineAtEveryWidth) {
+TEST_F(PreparedModels, TheRecognizerReadsALineAtEveryWidthFromSeveralThreads) {
     LineRecognizer recognizer(FindModelFiles(VELTRACE_MODELS_DIR));
     // 2 to 120 characters: from the narrowest copy to a line read in parts.
+    std::vector<std::string> texts;
+    std::vector<QImage> pictures;
     for (int repeat : {1, 4, 12, 30}) {
         std::string text;
         for (int i = 0; i < repeat; ++i) text += i % 2 ? "文字" : "Text";
-        QImage picture =
-            test::RenderScene({{text}, "Noto Sans CJK SC", 20, 0, 0xFFFFFF, 0xFFFFFF, 6, 2.0});
-        std::u32string read;
+        texts.push_back(text);
+        pictures.push_back(
+            test::RenderScene({{text}, "Noto Sans CJK SC", 20, 0, 0xFFFFFF, 0xFFFFFF, 6, 2.0}));
+    }
+    auto read = [&](std::size_t i) {
+        QImage picture = pictures[i];
+        std::u32string symbols;
         for (const LineSymbol& symbol : recognizer.Read(AsMat(picture)))
-            read.push_back(symbol.code);
-        EXPECT_EQ(ToUtf8(read), text) << repeat;
+            symbols.push_back(symbol.code);
+        return ToUtf8(symbols);
+    };
+    for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(read(i), texts[i]) << i;
+    // Three threads at once, each reading every width: more networks than the recognizer keeps
+    // loaded, so some are dropped and loaded again while others run.
+    std::vector<std::vector<std::string>> got(3);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < got.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (std::size_t i = 0; i < texts.size(); ++i)
+                got[t].push_back(read((i + t) % texts.size()));
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (std::size_t t = 0; t < got.size(); ++t) {
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(got[t][i], texts[(i + t) % texts.size()]) << t << " " << i;
     }
 }
 
