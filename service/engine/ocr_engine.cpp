@@ -8,6 +8,7 @@
 #include <exception>
 #include <mutex>
 
+#include "service/engine/letter_case.h"
 #include "service/engine/line_layout.h"
 #include "service/engine/line_recognizer.h"
 #include "service/engine/model_files.h"
@@ -57,9 +58,11 @@ void AppendCharacters(const cv::Mat& piece, const std::vector<LineSymbol>& symbo
         read.push_back(symbol);
         spaceRead.push_back(false);
     }
+    InkProfile ink = InkOf(piece);
+    SetLetterCase(ink, read);
     std::vector<double> centres;
     for (const LineSymbol& symbol : read) centres.push_back(symbol.centre);
-    auto gaps = GapsBefore(InkOf(piece), centres);
+    auto gaps = GapsBefore(ink, centres);
     if (!gaps.empty() && !characters.empty()) gaps[0] = kMaxPieceGap;
     for (std::size_t i = 0; i < read.size(); ++i) {
         characters.push_back(

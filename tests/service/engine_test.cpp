@@ -9,6 +9,7 @@
 
 #include "service/engine/ctc_decode.h"
 #include "service/engine/detector_input.h"
+#include "service/engine/letter_case.h"
 #include "service/engine/line_layout.h"
 #include "service/engine/line_recognizer.h"
 #include "service/engine/model_files.h"
@@ -133,7 +134,7 @@ TEST(GroupIntoLines, RowsPiecesColumnsAndReadingOrder) {
 
 TEST(GapsBefore, TheWidestEmptyRunBetweenTwoSymbolsInInkHeights) {
     auto ink = [](std::string_view columns) {  // 10 rows of ink
-        InkProfile profile{{}, 10};
+        InkProfile profile{{}, 10, {}};
         for (char c : columns) profile.columns.push_back(c == '#');
         return profile;
     };
@@ -155,6 +156,36 @@ TEST(InkOf, FindsTheTextBandDarkOnLightAndLightOnDark) {
         EXPECT_EQ(profile.height, 12) << dark;
         EXPECT_TRUE(profile.columns[6] && profile.columns[36]) << dark;
         EXPECT_FALSE(profile.columns[0] || profile.columns[10] || profile.columns[45]) << dark;
+    }
+}
+
+TEST(SetLetterCase, SizeAgainstTheLinesSmallAndCapitalLetters) {
+    // Each symbol read at column 4i + 2 over glyph columns 4i + 1 .. 4i + 3, its top given as
+    // 't' (row 2, a capital's), 's' (row 5, a small letter's) or 'n' (row 4, too near to tell).
+    struct Case {
+        std::u32string read, tops, expected;
+    };
+    const Case cases[] = {
+        {U"Userc", U"tssst", U"UserC"},      // small "c" as tall as the capitals
+        {U"dmSu0", U"tssss", U"dmsuo"},      // capital "S" and zero at the small letters' height
+        {U"mSuc", U"sstt", U"mSuc"},         // no capital nor ascender to measure against
+        {U"dmc", U"nsn", U"dmc"},            // capitals too near the small letters' height
+        {U"中文Amc", U"tttst", U"中文AmC"},  // only the size-alike forms change
+        {U"Ax", U"ts", U"Ax"},               // "x" keeps its form: no top stroke in its middle
+    };
+    for (const Case& c : cases) {
+        InkProfile ink;
+        ink.tops.assign(4 * c.read.size() + 4, -1);
+        std::vector<LineSymbol> symbols;
+        for (std::size_t i = 0; i < c.read.size(); ++i) {
+            int top = c.tops[i] == U't' ? 2 : c.tops[i] == U'n' ? 4 : 5;
+            for (std::size_t x = 4 * i + 1; x <= 4 * i + 3; ++x) ink.tops[x] = top;
+            symbols.push_back({c.read[i], 1.0f, 4.0 * static_cast<double>(i) + 2});
+        }
+        SetLetterCase(ink, symbols);
+        std::u32string got;
+        for (const LineSymbol& symbol : symbols) got.push_back(symbol.code);
+        EXPECT_EQ(ToUtf8(got), ToUtf8(c.expected)) << ToUtf8(c.read);
     }
 }
 
