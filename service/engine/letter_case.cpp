@@ -13,11 +13,11 @@ constexpr std::u32string_view kShortLetters = U"aemnru";
 // Capitals with no small form of the same shape, digits, and small letters with ascenders:
 // their tops give the capitals' height.
 constexpr std::u32string_view kTallSymbols = U"ABDEFGHKLMNPRTUY123456789bdhkl";
-// The small and capital forms that differ only in size, at the same positions: those with a
-// top stroke across the middle of the glyph ("x", "v" and "w" have their tops at the sides,
-// where a neighbour's ink may lie as well).
-constexpr std::u32string_view kSmall = U"cosz";
-constexpr std::u32string_view kCapital = U"COSZ";
+// The small and capital forms that differ only in size, at the same positions.
+constexpr std::u32string_view kSmall = U"coszxvw";
+constexpr std::u32string_view kCapital = U"COSZXVW";
+// Those with their tops at the sides, none in the middle.
+constexpr std::u32string_view kSideTops = U"xvwXVW";
 // The capitals must stand this many pixels above the small letters to tell them apart.
 constexpr int kLeastDifference = 2;
 
@@ -25,8 +25,9 @@ bool IsIn(std::u32string_view set, char32_t code) {
     return set.find(code) != std::u32string_view::npos;
 }
 
-// The highest ink in the middle half of the symbol's share of the columns (halfway to its
-// neighbours' centres), so that no neighbour's ink counts; nothing when that holds no ink.
+// The highest ink in the middle of the symbol's share of the columns (halfway to its
+// neighbours' centres): its middle half, so that no neighbour's ink counts, or 80% for a glyph
+// with its tops at the sides. Nothing when that holds no ink.
 std::optional<int> TopOf(const InkProfile& ink, const std::vector<LineSymbol>& symbols,
                          std::size_t i) {
     std::optional<double> reach;
@@ -34,7 +35,8 @@ std::optional<int> TopOf(const InkProfile& ink, const std::vector<LineSymbol>& s
     if (i + 1 < symbols.size())
         reach = std::min(reach.value_or(1e9), symbols[i + 1].centre - symbols[i].centre);
     if (!reach) return std::nullopt;
-    int half = std::max(1, static_cast<int>(*reach / 4));
+    double share = IsIn(kSideTops, symbols[i].code) ? 0.4 : 0.25;
+    int half = std::max(1, static_cast<int>(*reach * share));
     int centre = static_cast<int>(symbols[i].centre);
     int columns = static_cast<int>(ink.tops.size());
     std::optional<int> top;

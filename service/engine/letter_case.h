@@ -1,5 +1,5 @@
 #pragma once
-// Letters whose small and capital forms differ only in size ("c" and "C", "s" and "S"; "o" and
+// Letters whose small and capital forms differ only in size ("c" and "C", "x" and "X"; "o" and
 // the digit "0") are often read in the wrong form in small text: the glyph's height in the
 // picture, against the line's lower-case and capital letters, tells which it is.
 

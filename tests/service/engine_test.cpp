@@ -171,7 +171,7 @@ TEST(SetLetterCase, SizeAgainstTheLinesSmallAndCapitalLetters) {
         {U"mSuc", U"sstt", U"mSuc"},         // no capital nor ascender to measure against
         {U"dmc", U"nsn", U"dmc"},            // capitals too near the small letters' height
         {U"中文Amc", U"tttst", U"中文AmC"},  // only the size-alike forms change
-        {U"Ax", U"ts", U"Ax"},               // "x" keeps its form: no top stroke in its middle
+        {U"AmxX", U"tsts", U"AmXx"},         // and "x", whose tops lie at its sides
     };
     for (const Case& c : cases) {
         InkProfile ink;
