@@ -48,29 +48,28 @@ int CutColumn(const std::vector<bool>& ink, int from, int to) {
 
 }  // namespace
 
-struct LineRecognizer::Copy {
-    int width = 0;
-    std::string file;
-    std::mutex mutex;
-    cv::dnn::Net net;  // empty until first used
-};
+namespace {
 
-LineRecognizer::LineRecognizer(const ModelFiles& files) : charset_(LoadCharset(files.charset)) {
-    for (const RecognizerFile& file : files.recognizers) {
-        auto copy = std::make_unique<Copy>();
-        copy->width = file.width;
-        copy->file = file.path;
-        copies_.push_back(std::move(copy));
-    }
+std::vector<std::string> PathsOf(const std::vector<RecognizerFile>& files) {
+    std::vector<std::string> paths;
+    for (const RecognizerFile& file : files) paths.push_back(file.path);
+    return paths;
+}
+
+}  // namespace
+
+LineRecognizer::LineRecognizer(const ModelFiles& files)
+    : charset_(LoadCharset(files.charset)), nets_(PathsOf(files.recognizers)) {
+    for (const RecognizerFile& file : files.recognizers) widths_.push_back(file.width);
 }
 
 LineRecognizer::~LineRecognizer() = default;
 
-LineRecognizer::Copy& LineRecognizer::CopyFor(int width) {
-    for (auto& copy : copies_) {
-        if (copy->width >= width) return *copy;
+std::size_t LineRecognizer::CopyFor(int width) const {
+    for (std::size_t copy = 0; copy < widths_.size(); ++copy) {
+        if (widths_[copy] >= width) return copy;
     }
-    return *copies_.back();
+    return widths_.size() - 1;
 }
 
 std::vector<LineSymbol> LineRecognizer::Read(const cv::Mat& crop) {
@@ -80,7 +79,7 @@ std::vector<LineSymbol> LineRecognizer::Read(const cv::Mat& crop) {
     cv::resize(crop, scaled, cv::Size(width, kLineHeight), 0, 0,
                scale > 1 ? cv::INTER_CUBIC : cv::INTER_AREA);
     std::vector<LineSymbol> symbols;
-    int widest = copies_.back()->width;
+    int widest = widths_.back();
     InkProfile ink = width > widest ? InkOf(scaled) : InkProfile{};
     for (int offset = 0; offset < width;) {
         int end = width - offset <= widest
@@ -94,23 +93,11 @@ std::vector<LineSymbol> LineRecognizer::Read(const cv::Mat& crop) {
 }
 
 std::vector<LineSymbol> LineRecognizer::ReadPart(const cv::Mat& scaled, int offset, double scale) {
-    Copy& copy = CopyFor(scaled.cols);
-    cv::Mat input(kLineHeight, copy.width, CV_32FC3, cv::Scalar::all(0));
+    std::size_t copy = CopyFor(scaled.cols);
+    cv::Mat input(kLineHeight, widths_[copy], CV_32FC3, cv::Scalar::all(0));
     scaled.convertTo(input.colRange(0, scaled.cols), CV_32F, 2.0 / 255, -1.0);
     cv::Mat blob = cv::dnn::blobFromImage(input);
-    cv::Mat output;
-    {
-        std::lock_guard lock(copy.mutex);
-        if (copy.net.empty()) {
-            try {
-                copy.net = cv::dnn::readNetFromONNX(copy.file);
-            } catch (const cv::Exception&) {
-            }
-            if (copy.net.empty()) throw ModelError("cannot load the line recognizer " + copy.file);
-        }
-        copy.net.setInput(blob);
-        output = copy.net.forward().clone();
-    }
+    cv::Mat output = nets_.Forward(copy, blob);
     int frames = output.size[1], classes = output.size[2];
     std::vector<LineSymbol> symbols;
     for (const CtcSymbol& symbol : DecodeCtc(output.ptr<float>(), frames, classes)) {

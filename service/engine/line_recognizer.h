@@ -3,14 +3,13 @@
 // scaled to 48 pixels high. Copies prepared for several input widths; a line is read by the
 // narrowest copy it fits, and lines wider than the widest copy are read in parts.
 
-#include <memory>
-#include <mutex>
 #include <opencv2/core/mat.hpp>
 #include <opencv2/dnn.hpp>
 #include <string>
 #include <vector>
 
 #include "service/engine/model_files.h"
+#include "service/engine/net_pool.h"
 
 namespace vt::ocrd {
 
@@ -29,16 +28,17 @@ class LineRecognizer {
     explicit LineRecognizer(const ModelFiles& files);
     ~LineRecognizer();
 
-    // The symbols of the line in `crop` (8-bit blue-green-red), left to right.
+    // The symbols of the line in `crop` (8-bit blue-green-red), left to right. Safe to call from
+    // several threads: each reads on a network of its own.
     std::vector<LineSymbol> Read(const cv::Mat& crop);
 
   private:
-    struct Copy;
-    Copy& CopyFor(int width);
+    std::size_t CopyFor(int width) const;  // the narrowest copy `width` fits, else the widest
     std::vector<LineSymbol> ReadPart(const cv::Mat& scaled, int offset, double scale);
 
     std::vector<char32_t> charset_;  // class 1.. of the network's output; the last is the space
-    std::vector<std::unique_ptr<Copy>> copies_;
+    std::vector<int> widths_;        // of the copies, narrowest first
+    NetPool nets_;
 };
 
 }  // namespace vt::ocrd

@@ -1,7 +1,14 @@
 #include "service/engine/ocr_engine.h"
 
+#include <malloc.h>
+
 #include <opencv2/core.hpp>
 
+#include <atomic>
+#include <exception>
+#include <mutex>
+
+#include "service/engine/letter_case.h"
 #include "service/engine/line_layout.h"
 #include "service/engine/line_recognizer.h"
 #include "service/engine/model_files.h"
@@ -51,14 +58,50 @@ void AppendCharacters(const cv::Mat& piece, const std::vector<LineSymbol>& symbo
         read.push_back(symbol);
         spaceRead.push_back(false);
     }
+    InkProfile ink = InkOf(piece);
+    SetLetterCase(ink, read);
     std::vector<double> centres;
     for (const LineSymbol& symbol : read) centres.push_back(symbol.centre);
-    auto gaps = GapsBefore(InkOf(piece), centres);
+    auto gaps = GapsBefore(ink, centres);
     if (!gaps.empty() && !characters.empty()) gaps[0] = kMaxPieceGap;
     for (std::size_t i = 0; i < read.size(); ++i) {
         characters.push_back(
             {read[i].code, read[i].confidence, gaps[i], i > 0 && spaceRead[i - 1]});
     }
+}
+
+// The symbols of each crop, read on OpenCV's threads (a network's layers gain little from a
+// second core at a line's size; two lines at once do). Nothing when `deadline` passes first.
+std::optional<std::vector<std::vector<LineSymbol>>> ReadAll(
+    LineRecognizer& recognizer, const std::vector<cv::Mat>& crops,
+    std::chrono::steady_clock::time_point deadline) {
+    std::vector<std::vector<LineSymbol>> symbols(crops.size());
+    std::atomic<bool> stop = false, late = false;
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    int count = static_cast<int>(crops.size());
+    cv::parallel_for_(
+        cv::Range(0, count),
+        [&](const cv::Range& range) {
+            for (int i = range.start; i < range.end && !stop; ++i) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    late = stop = true;
+                    return;
+                }
+                try {
+                    symbols[static_cast<std::size_t>(i)] =
+                        recognizer.Read(crops[static_cast<std::size_t>(i)]);
+                } catch (...) {
+                    std::lock_guard lock(failureMutex);
+                    if (!failure) failure = std::current_exception();
+                    stop = true;
+                }
+            }
+        },
+        count);
+    if (failure) std::rethrow_exception(failure);
+    if (late) return std::nullopt;
+    return symbols;
 }
 
 }  // namespace
@@ -78,13 +121,24 @@ std::optional<std::vector<std::string>> OcrEngine::Recognise(
     std::vector<std::string> lines;
     try {
         auto regions = detector_->Detect(picture);
-        for (const TextLine& line : GroupIntoLines(WholeRegions(regions, image.height))) {
-            std::vector<ReadCharacter> characters;
+        auto textLines = GroupIntoLines(WholeRegions(regions, image.height));
+        std::vector<cv::Mat> crops;
+        for (const TextLine& line : textLines) {
             for (const Box& piece : line.pieces) {
-                if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
                 Box box = ReadingBox(piece, image.height);
-                cv::Mat crop = picture(cv::Rect(box.left, box.top, box.Width(), box.Height()));
-                AppendCharacters(crop, recognizer_->Read(crop), characters);
+                crops.push_back(picture(cv::Rect(box.left, box.top, box.Width(), box.Height())));
+            }
+        }
+        auto symbols = ReadAll(*recognizer_, crops, deadline);
+        // The networks' buffers were taken and freed on several threads, each allocating from
+        // a heap of its own: give the free pages of every heap back.
+        malloc_trim(0);
+        if (!symbols) return std::nullopt;
+        std::size_t next = 0;
+        for (const TextLine& line : textLines) {
+            std::vector<ReadCharacter> characters;
+            for (std::size_t piece = 0; piece < line.pieces.size(); ++piece, ++next) {
+                AppendCharacters(crops[next], (*symbols)[next], characters);
             }
             std::string text = ComposeLine(characters);
             if (!text.empty()) lines.push_back(std::move(text));

@@ -43,10 +43,14 @@ InkProfile InkOf(const cv::Mat& crop) {
     InkProfile profile;
     profile.columns.assign(static_cast<std::size_t>(mask.cols), false);
     profile.height = bottom >= top ? bottom - top + 1 : 0;
-    for (int y = top; y <= bottom; ++y) {
+    profile.tops.assign(static_cast<std::size_t>(mask.cols), -1);
+    for (int y = std::max(0, top - profile.height / 4); y <= bottom; ++y) {
         const std::uint8_t* row = mask.ptr<std::uint8_t>(y);
         for (int x = 0; x < mask.cols; ++x) {
-            if (row[x]) profile.columns[static_cast<std::size_t>(x)] = true;
+            if (!row[x]) continue;
+            auto column = static_cast<std::size_t>(x);
+            if (y >= top) profile.columns[column] = true;
+            if (profile.tops[column] < 0) profile.tops[column] = y;
         }
     }
     return profile;

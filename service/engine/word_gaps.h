@@ -10,6 +10,9 @@ namespace vt::ocrd {
 struct InkProfile {
     std::vector<bool> columns;  // whether each column of the line's text band holds ink
     int height = 0;             // the height of the band
+    // For each column, the first row of ink from a little above the band (a capital's top may
+    // hold too little ink to count as band); -1 for none.
+    std::vector<int> tops;
 };
 
 // The ink of a line crop (8-bit blue-green-red): an Otsu threshold of its brightness splits

@@ -18,6 +18,14 @@ What the importer cannot take, and how it is rewritten (the arithmetic stays the
   Concat -> Reshape) folds into constants and every Reshape gets an explicit target.
 - A Mul or Add of a 3-D tensor (1, T, C) by a constant of shape (C) is run as a Scale layer that
   lines the constant up from axis 1; the constant is stored already broadcast to (1, T, C).
+
+What runs slowly on the importer's CPU layers, and how it is rewritten (same arithmetic, other
+rounding):
+- A 5x5 depthwise convolution takes the generic path (about 20 times the time of a 3x3 one for
+  2.8 times the arithmetic); it becomes the sum of four 3x3 depthwise convolutions over the
+  quarters of its window, which take the fast path.
+- The scale and shift by scalars after each convolution (Mul, Add) fold into its weights and
+  bias; those before a convolution fold into its weights (and its bias when it has no padding).
 """
 
 import os
@@ -164,6 +172,153 @@ def broadcast_channel_constants(model):
     return count
 
 
+def consumers_of(graph):
+    """For each tensor name, the nodes that read it (None for a graph output)."""
+    consumers = {}
+    for node in graph.node:
+        for name in node.input:
+            consumers.setdefault(name, []).append(node)
+    for output in graph.output:
+        consumers.setdefault(output.name, []).append(None)
+    return consumers
+
+
+def only_consumer(consumers, node, op_type):
+    """The one node that reads `node`'s output when it is of `op_type`, else None."""
+    following = consumers.get(node.output[0], [])
+    if len(following) == 1 and following[0] is not None and following[0].op_type == op_type:
+        return following[0]
+    return None
+
+
+def scalar_operand(values, node, data):
+    """The scalar constant that `node` combines with the tensor `data`, or None."""
+    others = [name for name in node.input if name != data]
+    if len(others) != 1 or others[0] not in values or values[others[0]].size != 1:
+        return None
+    return float(values[others[0]].reshape(-1)[0])
+
+
+def add_initializer(graph, name, array):
+    graph.initializer.append(numpy_helper.from_array(np.asarray(array, dtype=np.float32), name))
+    return name
+
+
+def remove_nodes(graph, removed):
+    ids = {id(node) for node in removed}
+    kept = [node for node in graph.node if id(node) not in ids]
+    del graph.node[:]
+    graph.node.extend(kept)
+
+
+def convolution_weights(values, conv):
+    weights = values[conv.input[1]].astype(np.float64)
+    bias = (values[conv.input[2]].astype(np.float64) if len(conv.input) > 2 else
+            np.zeros(weights.shape[0]))
+    return weights, bias
+
+
+def set_convolution_weights(graph, conv, name, weights, bias):
+    del conv.input[1:]
+    conv.input.extend([add_initializer(graph, name + ".w", weights),
+                       add_initializer(graph, name + ".b", bias)])
+
+
+def fold_scale_after_convolutions(graph):
+    """Conv -> Mul(a) [-> Add(b)] by scalars becomes one Conv with weights * a, bias * a + b."""
+    values, consumers = initializer_values(graph), consumers_of(graph)
+    removed = []
+    for conv in graph.node:
+        if conv.op_type != "Conv" or conv.input[1] not in values:
+            continue
+        mul = only_consumer(consumers, conv, "Mul")
+        scale = mul and scalar_operand(values, mul, conv.output[0])
+        if scale is None:
+            continue
+        add = only_consumer(consumers, mul, "Add")
+        shift = add and scalar_operand(values, add, mul.output[0])
+        weights, bias = convolution_weights(values, conv)
+        last = mul if shift is None else add
+        set_convolution_weights(graph, conv, last.output[0], weights * scale,
+                                bias * scale + (shift or 0.0))
+        conv.output[0] = last.output[0]
+        removed += [mul] if last is mul else [mul, add]
+    remove_nodes(graph, removed)
+
+
+def fold_scale_before_convolutions(graph):
+    """Mul(c) -> Add(d) by scalars before a Conv: c goes into the Conv's weights, and d into its
+    bias when the Conv has no padding (its padded border would read d where it read 0); a padded
+    Conv keeps an Add(d / c) in front."""
+    values, consumers = initializer_values(graph), consumers_of(graph)
+    removed = []
+    for mul in graph.node:
+        data = next((name for name in mul.input if name not in values), None)
+        scale = scalar_operand(values, mul, data) if mul.op_type == "Mul" and data else None
+        if not scale:
+            continue
+        add = only_consumer(consumers, mul, "Add")
+        shift = add and scalar_operand(values, add, mul.output[0])
+        conv = add and only_consumer(consumers, add, "Conv")
+        if shift is None or not conv or conv.input[0] != add.output[0] or conv.input[1] not in values:
+            continue
+        weights, bias = convolution_weights(values, conv)
+        if any(attribute(conv, "pads", [0])):
+            mul.op_type = "Add"
+            mul.input[:] = [data, add_initializer(graph, add.output[0] + ".shift",
+                                                  np.array(shift / scale))]
+            conv.input[0] = mul.output[0]
+            removed.append(add)
+        else:
+            bias = bias + shift * weights.sum(axis=(1, 2, 3))
+            conv.input[0] = data
+            removed += [mul, add]
+        set_convolution_weights(graph, conv, conv.output[0] + ".scaled", weights * scale, bias)
+    remove_nodes(graph, removed)
+
+
+def split_depthwise_5x5(graph):
+    """A 5x5 depthwise Conv (padding 2) becomes the Sum of four 3x3 depthwise Convs: kernel rows
+    0-2 and 3-4 by columns 0-2 and 3-4, each quarter placed at offset 0 or 2 of the 5x5 window,
+    its padding shifted with it."""
+    values = initializer_values(graph)
+    nodes = []
+    for conv in graph.node:
+        weights = values.get(conv.input[1]) if conv.op_type == "Conv" else None
+        if (weights is None or attribute(conv, "kernel_shape") != [5, 5] or weights.shape[1] != 1
+                or attribute(conv, "group", 1) != weights.shape[0]
+                or attribute(conv, "pads") != [2, 2, 2, 2]
+                or attribute(conv, "dilations", [1, 1]) != [1, 1]):
+            nodes.append(conv)
+            continue
+        quarters = []
+        for top in (0, 2):
+            for left in (0, 2):
+                kernel = np.zeros((weights.shape[0], 1, 3, 3), np.float32)
+                rows = slice(0, 3) if top == 0 else slice(3, 5)
+                columns = slice(0, 3) if left == 0 else slice(3, 5)
+                kernel[:, :, rows.start - top:rows.stop - top,
+                       columns.start - left:columns.stop - left] = weights[:, :, rows, columns]
+                name = f"{conv.output[0]}.quarter{top}{left}"
+                inputs = [conv.input[0], add_initializer(graph, name + ".w", kernel)]
+                if top == 0 and left == 0 and len(conv.input) > 2:
+                    inputs.append(conv.input[2])
+                nodes.append(helper.make_node(
+                    "Conv", inputs, [name], group=weights.shape[0], kernel_shape=[3, 3],
+                    pads=[2 - top, 2 - left, top, left],
+                    strides=attribute(conv, "strides", [1, 1])))
+                quarters.append(name)
+        nodes.append(helper.make_node("Sum", quarters, [conv.output[0]]))
+    del graph.node[:]
+    graph.node.extend(nodes)
+
+
+def speed_up(graph):
+    fold_scale_after_convolutions(graph)
+    fold_scale_before_convolutions(graph)
+    split_depthwise_5x5(graph)
+
+
 def drop_unused_initializers(graph):
     used = {name for node in graph.node for name in node.input}
     used.update(o.name for o in graph.output)
@@ -174,16 +329,7 @@ def drop_unused_initializers(graph):
 
 def fold_into_transposed_convolutions(graph):
     """ConvTranspose -> Add(bias) -> BatchNormalization becomes one ConvTranspose with a bias."""
-    values = initializer_values(graph)
-    consumers = {}
-    for node in graph.node:
-        for name in node.input:
-            consumers.setdefault(name, []).append(node)
-
-    def only_consumer(node, op_type):
-        following = consumers.get(node.output[0], [])
-        return following[0] if len(following) == 1 and following[0].op_type == op_type else None
-
+    values, consumers = initializer_values(graph), consumers_of(graph)
     folded = []
     for node in graph.node:
         if node.op_type != "ConvTranspose" or len(node.input) != 2 or attribute(node, "group", 1) != 1:
@@ -191,12 +337,12 @@ def fold_into_transposed_convolutions(graph):
         weights = values[node.input[1]].astype(np.float64)  # (in, out, kh, kw)
         bias = np.zeros(weights.shape[1])
         last = node
-        add = only_consumer(last, "Add")
+        add = only_consumer(consumers, last, "Add")
         if add and add.input[1] in values:
             bias += values[add.input[1]].reshape(-1)
             folded.append(add)
             last = add
-        norm = only_consumer(last, "BatchNormalization")
+        norm = only_consumer(consumers, last, "BatchNormalization")
         if norm:
             scale, shift, mean, var = (values[name].astype(np.float64) for name in norm.input[1:5])
             factor = scale / np.sqrt(var + attribute(norm, "epsilon", 1e-5))
@@ -206,15 +352,9 @@ def fold_into_transposed_convolutions(graph):
             last = norm
         if last is node:
             continue
-        name = last.output[0]
-        graph.initializer.append(numpy_helper.from_array(weights.astype(np.float32), name + ".w"))
-        graph.initializer.append(numpy_helper.from_array(bias.astype(np.float32), name + ".b"))
-        node.input[1] = name + ".w"
-        node.input.append(name + ".b")
-        node.output[0] = name
-    kept = [node for node in graph.node if not any(node is f for f in folded)]
-    del graph.node[:]
-    graph.node.extend(kept)
+        set_convolution_weights(graph, node, last.output[0], weights, bias)
+        node.output[0] = last.output[0]
+    remove_nodes(graph, folded)
 
 
 def prepare_detector(source, target):
@@ -222,6 +362,7 @@ def prepare_detector(source, target):
     constants_to_initializers(model.graph)
     clip_bounds_to_attributes(model.graph)
     fold_into_transposed_convolutions(model.graph)
+    speed_up(model.graph)
     drop_unused_initializers(model.graph)
     onnx.save(model, target)
 
@@ -238,6 +379,7 @@ def prepare_recognizer(source, target, width):
         pass
     explicit_reshape_targets(model)
     broadcast_channel_constants(model)
+    speed_up(model.graph)
     drop_unused_initializers(model.graph)
     onnx.save(model, target)
 

@@ -5,9 +5,11 @@
 #include <QPainter>
 #include <filesystem>
 #include <opencv2/core.hpp>
+#include <thread>
 
 #include "service/engine/ctc_decode.h"
 #include "service/engine/detector_input.h"
+#include "service/engine/letter_case.h"
 #include "service/engine/line_layout.h"
 #include "service/engine/line_recognizer.h"
 #include "service/engine/model_files.h"
@@ -132,7 +134,7 @@ TEST(GroupIntoLines, RowsPiecesColumnsAndReadingOrder) {
 
 TEST(GapsBefore, TheWidestEmptyRunBetweenTwoSymbolsInInkHeights) {
     auto ink = [](std::string_view columns) {  // 10 rows of ink
-        InkProfile profile{{}, 10};
+        InkProfile profile{{}, 10, {}};
         for (char c : columns) profile.columns.push_back(c == '#');
         return profile;
     };
@@ -154,6 +156,36 @@ TEST(InkOf, FindsTheTextBandDarkOnLightAndLightOnDark) {
         EXPECT_EQ(profile.height, 12) << dark;
         EXPECT_TRUE(profile.columns[6] && profile.columns[36]) << dark;
         EXPECT_FALSE(profile.columns[0] || profile.columns[10] || profile.columns[45]) << dark;
+    }
+}
+
+TEST(SetLetterCase, SizeAgainstTheLinesSmallAndCapitalLetters) {
+    // Each symbol read at column 4i + 2 over glyph columns 4i + 1 .. 4i + 3, its top given as
+    // 't' (row 2, a capital's), 's' (row 5, a small letter's) or 'n' (row 4, too near to tell).
+    struct Case {
+        std::u32string read, tops, expected;
+    };
+    const Case cases[] = {
+        {U"Userc", U"tssst", U"UserC"},      // small "c" as tall as the capitals
+        {U"dmSu0", U"tssss", U"dmsuo"},      // capital "S" and zero at the small letters' height
+        {U"mSuc", U"sstt", U"mSuc"},         // no capital nor ascender to measure against
+        {U"dmc", U"nsn", U"dmc"},            // capitals too near the small letters' height
+        {U"中文Amc", U"tttst", U"中文AmC"},  // only the size-alike forms change
+        {U"AmxX", U"tsts", U"AmXx"},         // and "x", whose tops lie at its sides
+    };
+    for (const Case& c : cases) {
+        InkProfile ink;
+        ink.tops.assign(4 * c.read.size() + 4, -1);
+        std::vector<LineSymbol> symbols;
+        for (std::size_t i = 0; i < c.read.size(); ++i) {
+            int top = c.tops[i] == U't' ? 2 : c.tops[i] == U'n' ? 4 : 5;
+            for (std::size_t x = 4 * i + 1; x <= 4 * i + 3; ++x) ink.tops[x] = top;
+            symbols.push_back({c.read[i], 1.0f, 4.0 * static_cast<double>(i) + 2});
+        }
+        SetLetterCase(ink, symbols);
+        std::u32string got;
+        for (const LineSymbol& symbol : symbols) got.push_back(symbol.code);
+        EXPECT_EQ(ToUtf8(got), ToUtf8(c.expected)) << ToUtf8(c.read);
     }
 }
 
@@ -215,18 +247,40 @@ TEST_F(PreparedModels, TheDetectorFindsARenderedLineWhereItIs) {
     EXPECT_LT(box.Height(), 45);
 }
 
-TEST_F(PreparedModels, TheRecognizerReadsALineAtEveryWidth) {
+TEST_F(PreparedModels, TheRecognizerReadsALineAtEveryWidthFromSeveralThreads) {
     LineRecognizer recognizer(FindModelFiles(VELTRACE_MODELS_DIR));
     // 2 to 120 characters: from the narrowest copy to a line read in parts.
+    std::vector<std::string> texts;
+    std::vector<QImage> pictures;
     for (int repeat : {1, 4, 12, 30}) {
         std::string text;
         for (int i = 0; i < repeat; ++i) text += i % 2 ? "文字" : "Text";
-        QImage picture =
-            test::RenderScene({{text}, "Noto Sans CJK SC", 20, 0, 0xFFFFFF, 0xFFFFFF, 6, 2.0});
-        std::u32string read;
+        texts.push_back(text);
+        pictures.push_back(
+            test::RenderScene({{text}, "Noto Sans CJK SC", 20, 0, 0xFFFFFF, 0xFFFFFF, 6, 2.0}));
+    }
+    auto read = [&](std::size_t i) {
+        QImage picture = pictures[i];
+        std::u32string symbols;
         for (const LineSymbol& symbol : recognizer.Read(AsMat(picture)))
-            read.push_back(symbol.code);
-        EXPECT_EQ(ToUtf8(read), text) << repeat;
+            symbols.push_back(symbol.code);
+        return ToUtf8(symbols);
+    };
+    for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(read(i), texts[i]) << i;
+    // Three threads at once, each reading every width: more networks than the recognizer keeps
+    // loaded, so some are dropped and loaded again while others run.
+    std::vector<std::vector<std::string>> got(3);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < got.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (std::size_t i = 0; i < texts.size(); ++i)
+                got[t].push_back(read((i + t) % texts.size()));
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (std::size_t t = 0; t < got.size(); ++t) {
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(got[t][i], texts[(i + t) % texts.size()]) << t << " " << i;
     }
 }
 
