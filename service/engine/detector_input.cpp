@@ -24,4 +24,21 @@ DetectorInput DetectorInputFor(int width, int height) {
     return input;
 }
 
+Bands BandsFor(const DetectorInput& input) {
+    Bands bands;
+    long area = static_cast<long>(input.width) * input.height;
+    if (area <= kMaxBandArea) {
+        bands.tops = {0};
+        bands.rows = input.height;
+        return bands;
+    }
+    bands.rows = static_cast<int>(kMaxBandArea / input.width / 32 * 32);
+    for (int top = 0;; top += bands.rows - kBandOverlap) {
+        top = std::min(top, input.height - bands.rows);  // the last band ends at the bottom
+        bands.tops.push_back(top);
+        if (top + bands.rows >= input.height) break;
+    }
+    return bands;
+}
+
 }  // namespace vt::ocrd

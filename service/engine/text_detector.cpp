@@ -40,19 +40,28 @@ std::vector<TextRegion> TextDetector::Detect(const cv::Mat& image) {
     resized.convertTo(normalised, CV_32F);
     cv::subtract(normalised, kMean, normalised);
     cv::divide(normalised, kDeviation, normalised);
-    cv::Mat blob = cv::dnn::blobFromImage(normalised);
-    cv::Mat output;
+    Bands bands = BandsFor(input);
+    cv::Mat probability(input.height, input.width, CV_32F);
     {
         std::lock_guard lock(mutex_);
-        net_.setInput(blob);
-        output = net_.forward().clone();
-        if (static_cast<long>(input.width) * input.height > kKeepBuffersArea) {
+        for (std::size_t i = 0; i < bands.tops.size(); ++i) {
+            int top = bands.tops[i];
+            net_.setInput(cv::dnn::blobFromImage(normalised.rowRange(top, top + bands.rows)));
+            cv::Mat output = net_.forward();
+            // Each band gives the rows up to the middle of its overlap with the next one.
+            int from = i == 0 ? 0 : (top + bands.tops[i - 1] + bands.rows) / 2;
+            int to = i + 1 == bands.tops.size() ? input.height
+                                                : (bands.tops[i + 1] + top + bands.rows) / 2;
+            cv::Mat(bands.rows, input.width, CV_32F, output.ptr<float>())
+                .rowRange(from - top, to - top)
+                .copyTo(probability.rowRange(from, to));
+        }
+        if (static_cast<long>(input.width) * bands.rows > kKeepBuffersArea) {
             // The network keeps the buffers of its last input: a fresh copy lets them go.
             net_ = LoadNet(modelFile_);
             malloc_trim(0);
         }
     }
-    cv::Mat probability(input.height, input.width, CV_32F, output.ptr<float>());
     return FindTextRegions(probability, input.scaleX, input.scaleY, image.cols, image.rows);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <array>
 #include <filesystem>
 #include <opencv2/core.hpp>
 #include <thread>
@@ -71,6 +72,25 @@ TEST(DetectorInputFor, EnlargesSmallAndReducesLargePicturesToMultiplesOf32) {
         EXPECT_EQ(input.width, c.inputWidth) << c.width << "x" << c.height;
         EXPECT_EQ(input.height, c.inputHeight) << c.width << "x" << c.height;
         EXPECT_DOUBLE_EQ(input.scaleX, static_cast<double>(c.inputWidth) / c.width);
+    }
+}
+
+TEST(BandsFor, SplitsOnlyInputsOfALargerAreaIntoOverlappingBands) {
+    struct Case {
+        int width, height;
+        std::vector<int> tops;
+        int rows;
+    };
+    const Case cases[] = {
+        {1280, 736, {0}, 736},  // a reduced 16:9 screen: one band
+        {736, 1280, {0}, 1280},
+        {1280, 1280, {0, 544}, 736},  // a square picture: the last band ends at the bottom
+        {1024, 1280, {0, 384}, 896},
+    };
+    for (const Case& c : cases) {
+        Bands bands = BandsFor({c.width, c.height, 1, 1});
+        EXPECT_EQ(bands.tops, c.tops) << c.width << "x" << c.height;
+        EXPECT_EQ(bands.rows, c.rows) << c.width << "x" << c.height;
     }
 }
 
@@ -319,6 +339,20 @@ TEST_F(PreparedModels, ReadsRenderedScreenContentLineByLine) {
         EXPECT_EQ(lines->size(), c.expected.size()) << c.name;
         EXPECT_GE(test::CharacterAccuracy(c.expected, *lines), c.minAccuracy) << c.name;
     }
+    // A square picture, its detector input run in two bands: a line at the top, one across the
+    // middle of the bands' overlap and one at the bottom are all read.
+    QImage square(2000, 2000, QImage::Format_RGB32);
+    square.fill(Qt::white);
+    const std::vector<std::string> spread = {"第一行 First line", "中间一行 Middle line",
+                                             "最后一行 Last line"};
+    for (std::size_t i = 0; i < spread.size(); ++i) {
+        QImage line = test::RenderText({spread[i]}, 40, 0x000000, 0xFFFFFF);
+        QPainter(&square).drawImage(200, std::array{300, 1000, 1700}[i] - line.height() / 2, line);
+    }
+    auto banded = Recognise(square);
+    ASSERT_TRUE(banded);
+    EXPECT_EQ(banded->size(), spread.size());
+    EXPECT_GE(test::CharacterAccuracy(spread, *banded), 0.97);
     // The last line cut through its middle by the selection is left out, not read as garbage.
     QImage whole = test::RenderScene({mixed, "Noto Sans CJK SC", 16, 0x202020, 0xFFFFFF, 0xFFFFFF});
     int lastTop = 16 + 2 * 32;
