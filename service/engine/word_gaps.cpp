@@ -59,22 +59,28 @@ InkProfile InkOf(const cv::Mat& crop) {
 std::vector<double> GapsBefore(const InkProfile& ink, const std::vector<double>& centres) {
     std::vector<double> gaps(centres.size(), 0.0);
     if (ink.height == 0) return gaps;
-    // The length of the empty run each column lies in (0 for ink): a symbol's centre may fall a
-    // little into the gap beside its glyph, and the whole gap counts.
+    // Each run of empty columns counts for the one pair of neighbouring symbols whose span
+    // (centre to centre) covers most of it: a symbol's centre may fall a little into the gap
+    // beside its glyph, and the whole gap counts, but only once.
     int columns = static_cast<int>(ink.columns.size());
-    std::vector<int> run(ink.columns.size(), 0);
+    std::vector<int> spanEnds;  // the columns from centre i - 1 to centre i are [end i-1, end i)
+    for (double centre : centres)
+        spanEnds.push_back(std::clamp(static_cast<int>(centre), 0, columns));
     for (int x = 0; x < columns;) {
         int end = x;
         while (end < columns && !ink.columns[static_cast<std::size_t>(end)]) ++end;
-        for (int k = x; k < end; ++k) run[static_cast<std::size_t>(k)] = end - x;
+        std::size_t owner = 0;
+        int most = 0;
+        for (std::size_t i = 1; i < spanEnds.size(); ++i) {
+            int covered = std::min(end, spanEnds[i]) - std::max(x, spanEnds[i - 1]);
+            if (covered > most) {
+                most = covered;
+                owner = i;
+            }
+        }
+        if (owner > 0)
+            gaps[owner] = std::max(gaps[owner], static_cast<double>(end - x) / ink.height);
         x = std::max(end, x + 1);
-    }
-    for (std::size_t i = 1; i < centres.size(); ++i) {
-        int from = std::clamp(static_cast<int>(centres[i - 1]), 0, columns);
-        int to = std::clamp(static_cast<int>(centres[i]), 0, columns);
-        int widest = 0;
-        for (int x = from; x < to; ++x) widest = std::max(widest, run[static_cast<std::size_t>(x)]);
-        gaps[i] = static_cast<double>(widest) / ink.height;
     }
     return gaps;
 }

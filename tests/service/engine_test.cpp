@@ -162,6 +162,8 @@ TEST(GapsBefore, TheWidestEmptyRunBetweenTwoSymbolsInInkHeights) {
               (std::vector<double>{0, 0.1, 0.1, 0.4}));
     EXPECT_EQ(GapsBefore(ink("###..#..####"), {1, 9}), (std::vector<double>{0, 0.2}));
     EXPECT_EQ(GapsBefore(ink("##....##"), {1, 3}), (std::vector<double>{0, 0.4}));  // whole gap
+    // A centre inside a word gap: the gap counts before that symbol only, not after it too.
+    EXPECT_EQ(GapsBefore(ink("##....##.##"), {1, 5, 10}), (std::vector<double>{0, 0.4, 0.1}));
     EXPECT_EQ(GapsBefore(ink("#"), {}), std::vector<double>{});
 }
 
