@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/command_line.h"
 #include "app/local_service.h"
 #include "app/main_window.h"
 #include "app/session_start.h"
@@ -101,10 +102,14 @@ ShellServices WireShell(ProcessWide& shared, const UserFileLocations& files,
 
 int main(int argc, char** argv) {
     using namespace vt;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const std::variant<CommandLine, int> commandLine = ReadCommandLine(arguments);
+    if (const int* exitCode = std::get_if<int>(&commandLine)) return *exitCode;
     KeepLargeBuffersOnHeap();
     QApplication app(argc, argv);
     // A start that hands its request to the running program ends before any start-up work.
-    SessionStart session(QCoreApplication::arguments());
+    SessionStart session(std::get<CommandLine>(commandLine).capture);
     if (session.HandedOver()) return 0;
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QString::fromUtf8(config::kAppId));
