@@ -4,8 +4,16 @@
 
 #include "http/request_object_client.h"
 #include "text/codepage.h"
+#include "veltrace_config.h"
 
 namespace vt {
+namespace {
+
+// The service may spend its whole recognition budget on a large picture, after decoding it and
+// waiting for earlier pictures; until then the connection stays quiet.
+constexpr int kAnswerWaitSeconds = config::kRecognitionBudgetSeconds + 30;
+
+}  // namespace
 
 Text Utf8ToLocalText(const Bytes& utf8) {
     const auto end = std::find(utf8.begin(), utf8.end(), 0);
@@ -23,7 +31,8 @@ Text OcrClient::Recognise(Text parameterValue, const Text& accessToken, const Te
     body.append("detect_direction=true&").append(parameterName).append("=");
     body.append(parameterValue);
     const Text answer =
-        Utf8ToLocalText(RequestObjectClient(*context_.requestObjects, address, 1, body));
+        Utf8ToLocalText(RequestObjectClient(*context_.requestObjects, address, 1, body, {}, {}, {},
+                                            {}, {}, false, {}, {}, kAnswerWaitSeconds));
     context_.window->SetControlText(control::kRecognitionAnswer, answer);
     return answer;
 }

@@ -18,6 +18,7 @@ using HeaderFields = std::vector<std::pair<std::string, std::string>>;
 struct CannedReply {
     enum class Mode {
         kWhole,       // status, headers and body at once
+        kLate,        // the same, after `chunkDelay` of silence
         kHang,        // never answers (until the server stops)
         kSlowStream,  // the body in `chunks` pieces, `chunkDelay` apart (chunked encoding)
         kOversize,    // `oversizeBytes` bytes of 'x' as a chunked body

@@ -312,6 +312,23 @@ TEST_F(RecognitionFixtureTest, AnswerWithoutAFreeEngineIsReported) {
     EXPECT_EQ(worker_.window.Messages(), std::vector<test::RecordedMessage>{EmptyAnswerMessage()});
 }
 
+// A dense full screen on a loaded machine: the service answers after half a minute of silence,
+// and the text still arrives.
+TEST_F(RecognitionFixtureTest, ASlowRecognitionStillArrives) {
+    fixture_.Reply(kEndpoint, {200,
+                               {},
+                               R"({"words_result":[{"words":"late"}]})",
+                               test::CannedReply::Mode::kLate,
+                               1,
+                               std::chrono::seconds(30)});
+    worker_.values.imageBytes.Set({1, 2, 3});
+
+    RecognitionJob(worker_.context, kImageMode);
+
+    EXPECT_EQ(worker_.window.ControlText(control::kResultBox), "late");
+    EXPECT_TRUE(worker_.window.Messages().empty());
+}
+
 TEST_F(RecognitionFixtureTest, ACopiedClientSendsTheSameRequest) {
     Answer(R"({"words_result":[]})");
     const OcrClient client(worker_.context);
