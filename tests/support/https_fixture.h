@@ -75,4 +75,10 @@ class HttpsFixture {
     bool plain_ = false;
 };
 
+// A loopback port on which nothing listens.
+inline int ClosedPort() {
+    HttpsFixture gone;
+    return gone.Port();
+}
+
 }  // namespace vt::test
