@@ -162,8 +162,9 @@ TEST_F(ServiceStarterTest, AServiceHoldingThePortIsFoundAndStopped) {
         SCOPED_TRACE(c.what);
         pids = folder / (std::string("pids-") + c.what);
         const int servicePort = FreePort();
-        const fs::path listener =
-            Script("listener", std::string("#!/bin/sh\n") + c.trap + (kListener + 10));
+        std::string script = kListener;
+        script.insert(script.find('\n') + 1, c.trap);
+        const fs::path listener = Script("listener", script);
         ASSERT_EQ(
             StartServiceUnlessListening(
                 servicePort, Command(listener, {std::to_string(servicePort), "0", pids.string()}),
