@@ -74,9 +74,14 @@ ShellServices WireShell(ProcessWide& shared, const UserFileLocations& files,
     services.fetchAddress = [inet = &shared.inet](const Text& url) {
         return InetClient(*inet, url);
     };
-    // The token check needs the service; without it the check would store an empty token.
+    // The token check needs the service; without it the check would store an empty token. A
+    // replaced service may not know the cached token: a new one is fetched first, and the check
+    // keeps it.
     services.checkToken = [context = &shared.context, localService] {
-        if (localService.EnsureRunning(*context)) CheckToken(*context);
+        const ServiceState state = localService.EnsureRunning(*context);
+        if (state == ServiceState::kUnavailable) return;
+        if (state == ServiceState::kReplaced) FetchNewToken(*context);
+        CheckToken(*context);
     };
     return services;
 }
@@ -131,6 +136,7 @@ int main(int argc, char** argv) {
     context.requestObjects = &shared->requestObjects;
     context.scriptEngines = SandboxedScriptEngines();
     context.settingsDirectory = files.settingsDirectory;
+    context.recoverService = [&context, localService] { return localService.Recover(context); };
     // Destroying the main window ends the program.
     QObject::connect(window, &MainWindow::destroyRequested, [] {
         ShutDownGuiCalls();
