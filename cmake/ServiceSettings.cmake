@@ -3,6 +3,8 @@
 set(VELTRACE_SERVICE_PORT 18443 CACHE STRING "Port of the local OCR service")
 set(VELTRACE_SERVICE_SCHEME "https" CACHE STRING "Scheme of the OCR service")
 set(VELTRACE_SERVICE_HOST "127.0.0.1" CACHE STRING "Host of the OCR service")
+# How long the service may take to recognise one picture; the program waits that long and more.
+set(VELTRACE_RECOGNITION_BUDGET_SECONDS 60)
 # The desktop entry's and the AppStream component's id; the program reports it to the session.
 set(VELTRACE_APP_ID "org.veltrace.Veltrace")
 

@@ -8,9 +8,9 @@ cd "$root"
 export HOME="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"
 bash scripts/install-deps.sh
 bash scripts/fetch-models.sh
-bash scripts/make-certs.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target veltrace veltrace-ocrd
+cmake --build --preset release --target veltrace veltrace-ocrd veltrace-make-certs
+bash scripts/make-certs.sh
 
 build="$root/build/release"
 bash service/start-local.sh "$build/service/veltrace-ocrd"

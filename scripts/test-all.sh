@@ -11,13 +11,22 @@ bash scripts/install-deps.sh
 bash scripts/fetch-models.sh
 
 status=0
-run_suite() {
-  local preset=$1
-  echo "=== $preset: configure and build"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-  echo "=== $preset: tests"
-  ctest --preset "$preset" || status=1
+timings=()
+# Runs one stage and notes how long it took; the figures are printed at the end.
+stage() {
+  local name=$1 started=$SECONDS
+  shift
+  echo "=== $name"
+  "$@" || status=1
+  timings+=("$(printf '%-22s %5d s' "$name" $((SECONDS - started)))")
+}
+build() {
+  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" ${2:+--target "$2"}
+}
+# Tests that share the X display or a fixed port run one at a time (RUN_SERIAL); the rest run
+# side by side, one per core.
+run_tests() {
+  ctest --preset "$1" --parallel "$(nproc)"
 }
 
 # GUI and end-to-end tests need an X server; start a private one when there is no display.
@@ -31,13 +40,18 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
 
-run_suite release
-run_suite asan
+started=$SECONDS
+stage "release: build" build release
+stage "release: tests" run_tests release
+stage "asan: build" build asan
+stage "asan: tests" run_tests asan
 if [ -f tests/fuzz/CMakeLists.txt ]; then
-  echo "=== fuzz: build and short runs"
-  cmake --preset fuzz >/dev/null
-  cmake --build --preset fuzz --target fuzz_all
-  bash tests/fuzz/run.sh build/fuzz "${FUZZ_SECONDS:-20}" || status=1
+  stage "fuzz: build" build fuzz fuzz_all
+  stage "fuzz: short runs" bash tests/fuzz/run.sh build/fuzz "${FUZZ_SECONDS:-20}"
 fi
-bash scripts/test-package.sh || status=1
+# The package is made from the release build.
+stage "package" bash scripts/test-package.sh
+echo "=== time per stage"
+printf '%s\n' "${timings[@]}"
+echo "all stages: $((SECONDS - started)) s"
 exit $status

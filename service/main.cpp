@@ -25,13 +25,14 @@
 #include "service/service_log.h"
 #include "service/token/token_issuer.h"
 #include "service/token/token_key.h"
+#include "veltrace_config.h"
 
 namespace {
 
 using namespace vt::ocrd;
 
 // One recognition may take this long; a picture that needs more gets an internal error.
-constexpr std::chrono::seconds kRecognitionBudget{60};
+constexpr std::chrono::seconds kRecognitionBudget{vt::config::kRecognitionBudgetSeconds};
 // Exit code when the OCR models cannot be found or loaded (1: cannot serve, 2: bad arguments).
 constexpr int kExitModelsMissing = 3;
 

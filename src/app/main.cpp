@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/command_line.h"
 #include "app/local_service.h"
 #include "app/main_window.h"
 #include "app/session_start.h"
@@ -73,9 +74,14 @@ ShellServices WireShell(ProcessWide& shared, const UserFileLocations& files,
     services.fetchAddress = [inet = &shared.inet](const Text& url) {
         return InetClient(*inet, url);
     };
-    // The token check needs the service; without it the check would store an empty token.
+    // The token check needs the service; without it the check would store an empty token. A
+    // replaced service may not know the cached token: a new one is fetched first, and the check
+    // keeps it.
     services.checkToken = [context = &shared.context, localService] {
-        if (localService.EnsureRunning(*context)) CheckToken(*context);
+        const ServiceState state = localService.EnsureRunning(*context);
+        if (state == ServiceState::kUnavailable) return;
+        if (state == ServiceState::kReplaced) FetchNewToken(*context);
+        CheckToken(*context);
     };
     return services;
 }
@@ -101,10 +107,14 @@ ShellServices WireShell(ProcessWide& shared, const UserFileLocations& files,
 
 int main(int argc, char** argv) {
     using namespace vt;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const std::variant<CommandLine, int> commandLine = ReadCommandLine(arguments);
+    if (const int* exitCode = std::get_if<int>(&commandLine)) return *exitCode;
     KeepLargeBuffersOnHeap();
     QApplication app(argc, argv);
     // A start that hands its request to the running program ends before any start-up work.
-    SessionStart session(QCoreApplication::arguments());
+    SessionStart session(std::get<CommandLine>(commandLine).capture);
     if (session.HandedOver()) return 0;
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QString::fromUtf8(config::kAppId));
@@ -126,6 +136,7 @@ int main(int argc, char** argv) {
     context.requestObjects = &shared->requestObjects;
     context.scriptEngines = SandboxedScriptEngines();
     context.settingsDirectory = files.settingsDirectory;
+    context.recoverService = [&context, localService] { return localService.Recover(context); };
     // Destroying the main window ends the program.
     QObject::connect(window, &MainWindow::destroyRequested, [] {
         ShutDownGuiCalls();

@@ -7,9 +7,8 @@
 
 namespace vt {
 
-SessionStart::SessionStart(const QStringList& arguments)
-    : program_(std::make_unique<SessionProgram>()),
-      capture_(arguments.contains(QStringLiteral("--capture"))) {
+SessionStart::SessionStart(bool capture)
+    : program_(std::make_unique<SessionProgram>()), capture_(capture) {
     if (program_->Register()) return;
     program_.reset();
     // Another program has the session. Should it not answer (it is ending), this start runs on

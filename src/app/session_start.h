@@ -4,7 +4,6 @@
 // bound to a key starts a capture in the running program (or, started alone, starts the program
 // and captures).
 
-#include <QStringList>
 #include <memory>
 
 namespace vt {
@@ -14,9 +13,9 @@ class SessionProgram;
 
 class SessionStart {
   public:
-    // Reads the command line (`--capture`), then takes the session for this program or hands
-    // the request (capture, or show the window) to the program that already has it.
-    explicit SessionStart(const QStringList& arguments);
+    // Takes the session for this program or hands the request (capture when `capture`, else
+    // show the window) to the program that already has it.
+    explicit SessionStart(bool capture);
     ~SessionStart();
 
     // True when the running program took this start's request: this start ends at once.

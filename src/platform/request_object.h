@@ -18,6 +18,16 @@ inline constexpr int kOptionEnableRedirects = 6;
 // The proxy setting of SetProxy that names a proxy server.
 inline constexpr int kProxySettingProxy = 2;
 
+// Why the last Send brought no answer.
+enum class RequestFailure {
+    kNone,       // an answer came, whatever its status
+    kRefused,    // nothing accepted the connection
+    kUntrusted,  // the server's certificate is not one the program trusts
+    kBroken,     // the peer spoke neither TLS nor HTTP, or closed the connection
+    kTimeout,    // no connection or no answer in time
+    kOther,      // anything else: no request made, an answer too large, out of memory, ...
+};
+
 class RequestObject {
   public:
     virtual ~RequestObject() = default;
@@ -41,6 +51,7 @@ class RequestObject {
     // All response headers of the final response, joined by CR LF, without the status line.
     virtual Text GetAllResponseHeaders() = 0;
     virtual int Status() = 0;
+    virtual RequestFailure Failure() = 0;
 };
 
 // Makes request objects; creation can fail.

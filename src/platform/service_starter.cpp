@@ -129,6 +129,16 @@ ServiceStart AwaitListening(pid_t pid, int port, std::chrono::seconds readyTimeo
     return ServiceStart::kFailed;
 }
 
+// Waits until the process has ended or let go of the port.
+bool ReleasedWithin(pid_t pid, int port, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (::kill(pid, 0) == 0 && SomethingListens(port, kProbeTimeout)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(kPollStep);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool SomethingListens(int port, std::chrono::milliseconds timeout) {
@@ -172,6 +182,16 @@ ServiceStart StartServiceUnlessListening(int port, const ServiceCommand& command
         [[maybe_unused]] const ssize_t written = ::write(log.get(), line.data(), line.size());
     }
     return start;
+}
+
+bool StopService(int pid, int port, std::chrono::seconds timeout) {
+    if (pid <= 0) return false;
+    ::kill(pid, SIGTERM);
+    if (!ReleasedWithin(pid, port, timeout)) {
+        ::kill(pid, SIGKILL);
+        ReleasedWithin(pid, port, timeout);
+    }
+    return !SomethingListens(port, kProbeTimeout);
 }
 
 }  // namespace vt

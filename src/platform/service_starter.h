@@ -31,4 +31,8 @@ enum class ServiceStart { kAlreadyListening, kStarted, kFailed };
 ServiceStart StartServiceUnlessListening(int port, const ServiceCommand& command,
                                          std::chrono::seconds readyTimeout, std::string& error);
 
+// Ends the process `pid` that listens on `port`: SIGTERM, and SIGKILL when it still holds the
+// port after `timeout`. True when nothing listens on the port afterwards.
+bool StopService(int pid, int port, std::chrono::seconds timeout);
+
 }  // namespace vt

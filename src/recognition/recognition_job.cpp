@@ -26,16 +26,52 @@ void TellNoAnswer(const WorkerContext& context) {
                  MessageIcon::kStop, "程序出现不可逆的错误！");
 }
 
+void TellNoAnswerInTime(const WorkerContext& context) {
+    context.Tell("识别服务在 " + std::to_string(kAnswerWaitSeconds) +
+                     " 秒内没有给出结果，这次截图的文字未能识别。\r\n"
+                     "请稍后重试，或框选较小的区域。",
+                 MessageIcon::kStop, "识别超时");
+}
+
+// The failures after which the service itself may be at fault: gone, or not the one the program
+// trusts. A timeout is not among them: a busy service is left to finish its work.
+bool ServiceMayBeAtFault(RequestFailure failure) {
+    return failure == RequestFailure::kRefused || failure == RequestFailure::kUntrusted ||
+           failure == RequestFailure::kBroken;
+}
+
+// The answer to one request; when the service was at fault and could be made to serve again,
+// the answer to the request tried once more. `told` is set when the user has already heard why
+// there is no answer.
+Text AnswerOf(const WorkerContext& context, const Text& value, bool& told,
+              RequestFailure& failure) {
+    const OcrClient client(context);
+    auto recognise = [&] {
+        return client.Recognise(value, context.values->accessToken.Get(),
+                                context.values->deviceId.Get(), "image", &failure);
+    };
+    Text answer = recognise();
+    if (!answer.empty() || !ServiceMayBeAtFault(failure) || !context.recoverService) return answer;
+    if (context.recoverService()) return recognise();
+    told = true;
+    return answer;
+}
+
 // The answers in image mode that the user must hear of at once. An empty answer (no network,
 // request failed) is reported but does not end the program: that would throw away the unsaved
 // result text.
-void CheckImageAnswer(const WorkerContext& context, const Text& answer) {
+void CheckImageAnswer(const WorkerContext& context, const Text& answer, bool told,
+                      RequestFailure failure) {
     if (answer == kInvalidTokenAnswer) {
         context.Tell("当前Key已过期或被人使用，正在尝试获取新的Key！", MessageIcon::kStop,
                      "Key验证失败");
         StartRenewalAfterRejection(context);
-    } else if (answer.empty()) {
-        TellNoAnswer(context);
+    } else if (answer.empty() && !told) {
+        if (failure == RequestFailure::kTimeout) {
+            TellNoAnswerInTime(context);
+        } else {
+            TellNoAnswer(context);
+        }
     }
 }
 
@@ -51,10 +87,10 @@ Text LineText(JsonDocument& document, long long index) {
 
 void RecognitionJob(const WorkerContext& context, int mode) {
     JsonDocument document(context.scriptEngines);
-    const Text answer = OcrClient(context).Recognise(ParameterValue(context, mode),
-                                                     context.values->accessToken.Get(),
-                                                     context.values->deviceId.Get(), "image");
-    if (mode == kImageMode) CheckImageAnswer(context, answer);
+    bool told = false;
+    RequestFailure failure = RequestFailure::kNone;
+    const Text answer = AnswerOf(context, ParameterValue(context, mode), told, failure);
+    if (mode == kImageMode) CheckImageAnswer(context, answer, told, failure);
 
     // An answer that cannot be read (an error page, beyond the document's bound, or no engine
     // free while earlier answers run out their time) would otherwise look like "no text found".

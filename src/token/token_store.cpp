@@ -120,10 +120,14 @@ void CheckToken(const WorkerContext& context) {
     context.values->accessToken.Set(cached);
 }
 
-void RenewToken(const WorkerContext& context, const std::function<void()>& onStored) {
+void FetchNewToken(const WorkerContext& context) {
     const Text token = FetchToken(context, 2);
     const Text stamp = DateStamp(context.today());
     StoreToken(context, token, &stamp);
+}
+
+void RenewToken(const WorkerContext& context, const std::function<void()>& onStored) {
+    FetchNewToken(context);
     if (onStored) onStored();
     context.Tell("当前以无条件后台更新Key，如果识别失败请尝试重启应用！", MessageIcon::kInformation,
                  "Key以无条件更新：");

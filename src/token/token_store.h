@@ -26,6 +26,11 @@ Text FetchToken(const WorkerContext& context, int pairNumber);
 // issued a token in this run, that token stays in use and the cache is not read again.
 void CheckToken(const WorkerContext& context);
 
+// Fetches a token with pair 2 and stores it with today's stamp, without a message; a failed
+// request stores nothing. Used where the service may no longer know the token in use (it was
+// replaced), so that the next request carries one it knows.
+void FetchNewToken(const WorkerContext& context);
+
 // Fetches and stores a new token unconditionally, then tells the user. `onStored` runs once
 // log.ini and accessToken hold the new token, before the message. A failed request stores
 // nothing; a log.ini that cannot be written is reported once per run.

@@ -43,6 +43,11 @@ struct WorkerContext {
     // program cannot keep files beside itself.
     std::filesystem::path settingsDirectory;
     ServiceEndpoint service = ConfiguredServiceEndpoint();
+    // After a request found the service gone or not the one the program trusts: makes it serve
+    // again (starts it, or replaces a stale one of the user's own) and returns true, so that the
+    // request may be tried once more; otherwise tells the user what is wrong and returns false.
+    // Unset where the program does not run its own service.
+    std::function<bool()> recoverService;
 
     // Shows a modal message and waits until it has been confirmed; text and title are UTF-8.
     void Tell(std::string_view text, MessageIcon icon, std::string_view title) const;

@@ -81,11 +81,13 @@ class Program:
     """The program started from its own copy in a fresh program directory, with the suite's
     user folders (the trusted CA among them)."""
 
-    def __init__(self, binary, directory, environment=None):
+    def __init__(self, binary, directory, environment=None, service=None):
         self.directory = directory
         self.binary = os.path.join(directory, "veltrace")
         if not os.path.exists(self.binary):
             shutil.copy2(binary, self.binary)
+        if service:  # the service beside the program, which then starts it itself
+            os.symlink(os.path.abspath(service), os.path.join(directory, "veltrace-ocrd"))
         self.process = subprocess.Popen([self.binary], cwd=directory, env=environment,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.window = d.wait_window(MAIN_TITLE, timeout=20)
@@ -189,8 +191,20 @@ class Suite:
             self.service.stop()
             self.service = None
 
-    def start_program(self, directory):
-        return Program(self.args.veltrace, directory, self.environment)
+    def start_program(self, directory, with_service=False):
+        return Program(self.args.veltrace, directory, self.environment,
+                       self.args.ocrd if with_service else None)
+
+    def stop_port_holder(self):
+        """Ends what listens on the service's port: a service the program started, or a
+        scenario's stand-in."""
+        listing = subprocess.run(["ss", "-ltnpH", f"sport = :{self.args.port}"],
+                                 capture_output=True, text=True).stdout
+        for pid in set(re.findall(r"pid=(\d+)", listing)):
+            os.kill(int(pid), signal.SIGTERM)
+        d.wait_until(lambda: not subprocess.run(["ss", "-ltnH", f"sport = :{self.args.port}"],
+                                                capture_output=True, text=True).stdout.strip(),
+                     20, "a free service port")
 
     def program_dir(self, name):
         """A fresh program directory: every scenario starts from its own first run."""
@@ -334,20 +348,68 @@ class Suite:
         finally:
             program.close()
 
-    def test_service_stopped_keeps_window(self):
+    def test_killed_service_comes_back(self):
+        """The service dies while the program runs: the next capture starts it again (from
+        beside the program) and still gives its text."""
         self.start_service()
-        program = self.start_program(self.program_dir("service-down"))
+        program = self.start_program(self.program_dir("service-killed"), with_service=True)
         try:
             d.wait_until(lambda: read_ini(program.ini).get(("access_token", "apikey")), 20,
-                         "a token before the service stops")
+                         "a token before the service dies")
+            self.service.process.kill()
             self.stop_service()
             capture_text_region("double-click")
-            d.confirm_message("程序出现不可逆的错误！", timeout=40)
-            time.sleep(1)
-            assert program.process.poll() is None, "the program ended on a network failure"
-            assert d.find_windows(MAIN_TITLE), "the main window is gone"
+            d.wait_until(lambda: recognised(d.clipboard_text()), 120,
+                         "text from the service the program started again")
         finally:
             program.close()
+            self.stop_port_holder()
+
+    def test_stale_service_is_replaced(self):
+        """The user's own service left running with certificates the program no longer trusts
+        (the certificate folder was made anew): the program replaces it, and captures work."""
+        old_certs = os.path.join(self.work, "old-certs")
+        subprocess.run(["bash", os.path.join(SOURCE_DIR, "scripts", "make-certs.sh"), old_certs],
+                       check=True, stdout=subprocess.DEVNULL)
+        self.service = Service(self.args.ocrd, self.args.port, old_certs, self.service_log)
+        stale = self.service.process
+        program = self.start_program(self.program_dir("stale-service"), with_service=True)
+        try:
+            d.wait_until(lambda: stale.poll() is not None, 120, "the stale service stopped")
+            d.wait_until(lambda: read_ini(program.ini).get(("access_token", "apikey")), 120,
+                         "a token from the new service")
+            capture_text_region("double-click")
+            d.wait_until(lambda: recognised(d.clipboard_text()), 60, "text from the new service")
+        finally:
+            program.close()
+            self.stop_service()
+            self.stop_port_holder()
+
+    def test_port_taken_names_the_program(self):
+        """Another program holds the service's port: the program says so at start and at a
+        capture, and keeps its window."""
+        self.stop_service()
+        other = subprocess.Popen([sys.executable, "-m", "http.server", "--bind", "127.0.0.1",
+                                  str(self.args.port)], stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        program = None
+        try:
+            d.wait_until(lambda: subprocess.run(["ss", "-ltnH", f"sport = :{self.args.port}"],
+                                                capture_output=True, text=True).stdout.strip(),
+                         20, "the other program listening")
+            program = self.start_program(self.program_dir("port-taken"), with_service=True)
+            # The text (port, program, process) is checked in tests/gui/app/local_service_test.
+            d.confirm_message("澄溪提示：", timeout=40)
+            capture_text_region("double-click")
+            d.confirm_message("澄溪提示：", timeout=40)
+            time.sleep(1)
+            assert program.process.poll() is None, "the program ended"
+            assert d.find_windows(MAIN_TITLE), "the main window is gone"
+        finally:
+            if program:
+                program.close()
+            other.terminate()
+            other.wait(timeout=10)
 
 
 def run_scenarios(suite, names, tag, after_each=lambda: None, stop_at_failure=False,

@@ -98,6 +98,10 @@ class HttpsFixture::Server {
             case CannedReply::Mode::kWhole:
                 response.set_content(reply.body, ContentType(reply));
                 break;
+            case CannedReply::Mode::kLate:
+                if (WaitUntilStopping(reply.chunkDelay)) break;
+                response.set_content(reply.body, ContentType(reply));
+                break;
             case CannedReply::Mode::kHang:
                 WaitUntilStopping(std::chrono::hours(1));
                 break;

@@ -18,6 +18,7 @@ using HeaderFields = std::vector<std::pair<std::string, std::string>>;
 struct CannedReply {
     enum class Mode {
         kWhole,       // status, headers and body at once
+        kLate,        // the same, after `chunkDelay` of silence
         kHang,        // never answers (until the server stops)
         kSlowStream,  // the body in `chunks` pieces, `chunkDelay` apart (chunked encoding)
         kOversize,    // `oversizeBytes` bytes of 'x' as a chunked body
@@ -73,5 +74,11 @@ class HttpsFixture {
     std::unique_ptr<Server> server_;
     bool plain_ = false;
 };
+
+// A loopback port on which nothing listens.
+inline int ClosedPort() {
+    HttpsFixture gone;
+    return gone.Port();
+}
 
 }  // namespace vt::test

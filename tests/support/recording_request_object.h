@@ -58,6 +58,8 @@ class RecordingRequestObject : public RequestObject {
         Record("Status");
         return answer_.status;
     }
+    // Not recorded: the client's caller asks for it, not the client.
+    RequestFailure Failure() override { return RequestFailure::kNone; }
 
   private:
     // "Name(a, b, c)"

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/certs/service_certificates.h"
+
 namespace vt::test {
 
 TestCertificates::TestCertificates() {
@@ -11,9 +13,10 @@ TestCertificates::TestCertificates() {
         (std::filesystem::temp_directory_path() / "veltrace-certs-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     directory_ = pattern;
-    const std::string command =
-        "bash '" VT_SOURCE_DIR "/scripts/make-certs.sh' '" + directory_ + "' >/dev/null";
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("make-certs.sh failed");
+    std::string error;
+    if (!EnsureServiceCertificates(directory_, error)) {
+        throw std::runtime_error("certificates not made: " + error);
+    }
 }
 
 TestCertificates::~TestCertificates() {

@@ -1,6 +1,7 @@
 #pragma once
-// A CA of its own and a server certificate for 127.0.0.1 and localhost, made by
-// scripts/make-certs.sh in a fresh temporary directory that goes away with the object.
+// A CA of its own and a server certificate for 127.0.0.1 and localhost, made by the program's
+// own certificate code (as users get them) in a fresh temporary directory that goes away with
+// the object.
 
 #include <string>
 

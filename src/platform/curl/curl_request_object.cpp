@@ -81,6 +81,8 @@ class CurlRequestObject : public RequestObject {
 
     int Status() override { return answer_.status; }
 
+    RequestFailure Failure() override { return answer_.failure; }
+
   private:
     const CurlSettings settings_;
     curl::TransferRequest request_;

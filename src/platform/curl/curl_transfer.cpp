@@ -248,6 +248,28 @@ void SetReception(CURL* easy, Reception& reception) {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &reception);
 }
 
+RequestFailure FailureOf(CURLcode result) {
+    switch (result) {
+        case CURLE_OK:
+            return RequestFailure::kNone;
+        case CURLE_COULDNT_CONNECT:
+            return RequestFailure::kRefused;
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return RequestFailure::kUntrusted;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_PARTIAL_FILE:
+            return RequestFailure::kBroken;
+        case CURLE_OPERATION_TIMEDOUT:
+            return RequestFailure::kTimeout;
+        default:
+            return RequestFailure::kOther;
+    }
+}
+
 }  // namespace
 
 TransferResult PerformTransfer(const TransferRequest& request, const CurlSettings& settings) {
@@ -279,10 +301,11 @@ TransferResult PerformTransfer(const TransferRequest& request, const CurlSetting
     Reception reception;
     reception.maxBodyBytes = settings.maxBodyBytes;
     SetReception(h, reception);
-    if (Perform(h, request.stallTimeout.value_or(settings.stallTimeout)) != CURLE_OK) return {};
+    const CURLcode result = Perform(h, request.stallTimeout.value_or(settings.stallTimeout));
+    if (result != CURLE_OK) return {false, FailureOf(result), 0, {}, {}};
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    return {true, static_cast<int>(status), std::move(reception.headerLines),
+    return {true, RequestFailure::kNone, static_cast<int>(status), std::move(reception.headerLines),
             std::move(reception.body)};
 }
 

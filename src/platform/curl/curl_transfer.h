@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/curl/curl_settings.h"
+#include "platform/request_object.h"
 #include "text/text.h"
 
 namespace vt::curl {
@@ -34,7 +35,8 @@ struct TransferRequest {
 };
 
 struct TransferResult {
-    bool complete = false;  // false: nothing below is set
+    bool complete = false;  // false: only `failure` is set
+    RequestFailure failure = RequestFailure::kOther;
     int status = 0;
     std::vector<std::string> headerLines;  // of the final response, status line first
     Bytes body;

@@ -26,7 +26,7 @@ TEST_F(AppFixture, ViewerFitsCopiesAndCentres) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->Picture()->Picture() == picture; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->pos() == Centred({405, 297}); }, 5000));
     EXPECT_EQ(viewer->frameGeometry().size(), QSize(405, 297));
-    EXPECT_EQ(viewer->Picture()->geometry(), QRect(0, 6, 405, 297));
+    EXPECT_EQ(viewer->Picture()->geometry(), QRect(QPoint(0, 6), viewer->size() - QSize(0, 6)));
 
     // A capture while it is open leaves it alone until it fits itself again.
     const Bytes next = PngBytes(10, 10, 0x0000FF);
@@ -40,18 +40,45 @@ TEST_F(AppFixture, ViewerFitsCopiesAndCentres) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->Picture()->Picture() == next; }, 5000));
     const QSize outer = viewer->frameGeometry().size();  // the client size and the frame
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->pos() == Centred(outer); }, 5000));
-    EXPECT_EQ(viewer->Picture()->geometry(), QRect(QPoint(0, 6), outer));
+    EXPECT_EQ(viewer->Picture()->geometry(), QRect(QPoint(0, 6), viewer->size() - QSize(0, 6)));
 }
 
+// A picture larger than the design size opens at its own size, every pixel of it in view.
+TEST_F(AppFixture, ViewerOpensAtThePicturesSize) {
+    window->Controls().picture->SetPicture(PngBytes(700, 500, 0x00FF00));
+    window->OpenViewer();
+    ViewerWindow* viewer = window->Viewer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->Picture()->Picture().empty(); }, 5000));
+    const int frame = viewer->Picture()->frameWidth();
+    EXPECT_EQ(viewer->size(), QSize(700 + 2 * frame, 500 + 2 * frame + 6));
+    const QImage shown = viewer->grab().toImage();
+    for (const QPoint corner : {QPoint(0, 0), QPoint(699, 0), QPoint(0, 499), QPoint(699, 499)}) {
+        EXPECT_EQ(shown.pixel(corner + QPoint(frame, 6 + frame)) & 0xFFFFFF, 0x00FF00u)
+            << corner.x() << "," << corner.y();
+    }
+}
+
+// One larger than the screen: the viewer takes at most the screen's free area and shrinks it.
 TEST_F(AppFixture, ViewerShowsPictureShrunkToFit) {
     window->Controls().picture->SetPicture(PngBytes(2000, 1000, 0x00FF00));
     window->OpenViewer();
     ViewerWindow* viewer = window->Viewer();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->Picture()->Picture().empty(); }, 5000));
+    const QRect screen = viewer->screen()->availableGeometry();
+    EXPECT_LE(viewer->frameGeometry().width(), screen.width());
+    EXPECT_LE(viewer->frameGeometry().height(), screen.height());
     const QImage shown = viewer->Picture()->grab().toImage();
     // The picture (2:1) spans the box's width and is centred vertically.
     EXPECT_EQ(shown.pixel(2, shown.height() / 2) & 0xFFFFFF, 0x00FF00u);
     EXPECT_NE(shown.pixel(2, 2) & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST_F(AppFixture, EscapeClosesTheViewer) {
+    window->OpenViewer();
+    ViewerWindow* viewer = window->Viewer();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
+    QTest::keyClick(viewer, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->Viewer() == nullptr; }, 5000));
 }
 
 TEST_F(AppFixture, OpeningTheViewerAgainKeepsOneViewer) {

@@ -25,10 +25,4 @@ inline std::string BinaryBody(size_t size) {
     return body;
 }
 
-// A loopback port on which nothing listens.
-inline int ClosedPort() {
-    HttpsFixture gone;
-    return gone.Port();
-}
-
 }  // namespace vt::test

@@ -242,5 +242,33 @@ TEST_F(RequestObjectAdapter, UnreachableAndUntrustedServersGiveNothing) {
     EXPECT_THAT(server.Requests(), IsEmpty());  // nothing was sent over the untrusted link
 }
 
+// After a failed exchange the object tells why: the program heals or explains each cause apart.
+TEST_F(RequestObjectAdapter, FailedExchangesSayWhy) {
+    server.Reply("/hang", {.mode = CannedReply::Mode::kHang});
+    HttpsFixture plain{test::PlainHttp{}};
+    test::TestCertificates otherCa;
+    CurlRequestObjectFactory distrusting(test::TestSettings(otherCa));
+    const struct {
+        const char* what;
+        RequestObjectFactory& factory;
+        std::string url;
+        RequestFailure failure;
+    } cases[] = {
+        {"an answer, even 404", platform, server.Url("/none"), RequestFailure::kNone},
+        {"nothing listens", platform, "https://127.0.0.1:" + std::to_string(test::ClosedPort()),
+         RequestFailure::kRefused},
+        {"another CA's certificate", distrusting, server.Url("/"), RequestFailure::kUntrusted},
+        {"a peer without TLS", platform, "https://127.0.0.1:" + std::to_string(plain.Port()),
+         RequestFailure::kBroken},
+        {"a silent server", platform, server.Url("/hang"), RequestFailure::kTimeout},
+    };
+    for (const auto& c : cases) {
+        const std::unique_ptr<RequestObject> object = c.factory.Create();
+        RequestObjectClient(c.factory, c.url, 0, {}, {}, {}, {}, {}, {}, false, {}, {}, 1, {}, {},
+                            std::nullopt, object.get());
+        EXPECT_EQ(object->Failure(), c.failure) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace vt

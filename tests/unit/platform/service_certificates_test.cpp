@@ -37,7 +37,7 @@ std::vector<std::string> Contents(const ServiceCertificateFiles& files) {
 
 class ServiceCertificatesTest : public testing::Test {
   protected:
-    // A set made by scripts/make-certs.sh, as the set-up scripts make it.
+    // A set as the tests make it.
     test::TestCertificates scripted;
     fs::path directory = fs::path(scripted.CaFile()).parent_path();
     ServiceCertificateFiles files = CertificateFilesIn(directory);

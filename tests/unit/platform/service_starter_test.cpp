@@ -3,6 +3,8 @@
 
 #include "platform/service_starter.h"
 
+#include "platform/port_holder.h"
+
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -148,6 +150,40 @@ TEST_F(ServiceStarterTest, FailuresAreReportedAndLoggedAndLeaveNothingRunning) {
     }
     EXPECT_NE(previousLog.find("not ready"), std::string::npos);
     for (pid_t pid : ProcessIds(pids)) EXPECT_TRUE(GoneWithin(pid, 5s)) << pid;
+}
+
+// A service left running is found by its port and stopped, even one that ignores SIGTERM.
+TEST_F(ServiceStarterTest, AServiceHoldingThePortIsFoundAndStopped) {
+    const struct {
+        const char* what;
+        const char* trap;
+    } cases[] = {{"ends on SIGTERM", ""}, {"ignores SIGTERM", "trap '' TERM\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pids = folder / (std::string("pids-") + c.what);
+        const int servicePort = FreePort();
+        std::string script = kListener;
+        script.insert(script.find('\n') + 1, c.trap);
+        const fs::path listener = Script("listener", script);
+        ASSERT_EQ(
+            StartServiceUnlessListening(
+                servicePort, Command(listener, {std::to_string(servicePort), "0", pids.string()}),
+                20s, error),
+            ServiceStart::kStarted)
+            << error;
+        const std::vector<pid_t> started = ProcessIds(pids);
+        ASSERT_EQ(started.size(), 1u);
+
+        const PortHolder holder = FindPortHolder(servicePort);
+        EXPECT_TRUE(holder.listening);
+        EXPECT_EQ(holder.uid, ::getuid());
+        EXPECT_EQ(holder.pid, started[0]);
+        EXPECT_EQ(holder.name, "python3");
+
+        EXPECT_TRUE(StopService(holder.pid, servicePort, 2s));
+        EXPECT_TRUE(GoneWithin(started[0], 5s));
+        EXPECT_FALSE(FindPortHolder(servicePort).listening);
+    }
 }
 
 }  // namespace

@@ -128,12 +128,7 @@ TEST(RecognitionTokenExpiryTest, InvalidTokenRenewsTheToken) {
 // No answer at all in image mode: the user is told, and the main window (with the unsaved
 // result text) stays.
 TEST(RecognitionWithoutServiceTest, EmptyAnswerIsReportedAndTheWindowKept) {
-    int port = 0;
-    {
-        test::HttpsFixture gone;
-        port = gone.Port();
-    }
-    test::WorkerTestContext worker(port);
+    test::WorkerTestContext worker(test::ClosedPort());
     worker.window.SetControlText(control::kRecognitionAnswer, "previous answer");
     worker.values.imageBytes.Set(TestImage("three_lines.png"));
 
@@ -144,6 +139,42 @@ TEST(RecognitionWithoutServiceTest, EmptyAnswerIsReportedAndTheWindowKept) {
     EXPECT_EQ(worker.window.Events(),
               (std::vector<std::string>{"message " + EmptyAnswerMessage().text, "progress 100",
                                         "timer 0"}));
+}
+
+// The service was gone or not to be trusted: once the program has made it serve again (here it
+// comes back on another port) the capture is tried once more and gives its text; when it cannot,
+// the user has heard why from the recovery, and the job adds no message of its own.
+TEST(RecognitionRecoveryTest, AFailedServiceIsRecoveredOnceOrExplained) {
+    test::HttpsFixture revived;
+    revived.Reply(kEndpoint, {200, {}, R"({"words_result":[{"words":"back"}]})"});
+    test::HttpsFixture plain{test::PlainHttp{}};
+    const struct {
+        const char* what;
+        int port;
+        bool recovers;
+        const char* appended;
+    } cases[] = {
+        {"refused, recovered", test::ClosedPort(), true, "back"},
+        {"not TLS, recovered", plain.Port(), true, "back"},
+        {"refused, not recoverable", test::ClosedPort(), false, ""},
+    };
+    for (const auto& c : cases) {
+        test::WorkerTestContext worker(c.port);
+        int recoveries = 0;
+        worker.context.recoverService = [&, service = &worker.context.service] {
+            ++recoveries;
+            if (c.recovers) service->port = revived.Port();
+            return c.recovers;
+        };
+        worker.values.imageBytes.Set({1, 2, 3});
+
+        RecognitionJob(worker.context, kImageMode);
+
+        EXPECT_EQ(recoveries, 1) << c.what;
+        EXPECT_EQ(worker.window.ControlText(control::kResultBox), c.appended) << c.what;
+        EXPECT_TRUE(worker.window.Messages().empty()) << c.what;
+        EXPECT_EQ(worker.window.Events().back(), "timer 0") << c.what;
+    }
 }
 
 class RecognitionFixtureTest : public testing::Test {
@@ -310,6 +341,23 @@ TEST_F(RecognitionFixtureTest, AnswerWithoutAFreeEngineIsReported) {
 
     EXPECT_EQ(worker_.window.ControlText(control::kResultBox), "");
     EXPECT_EQ(worker_.window.Messages(), std::vector<test::RecordedMessage>{EmptyAnswerMessage()});
+}
+
+// A dense full screen on a loaded machine: the service answers after half a minute of silence,
+// and the text still arrives.
+TEST_F(RecognitionFixtureTest, ASlowRecognitionStillArrives) {
+    fixture_.Reply(kEndpoint, {200,
+                               {},
+                               R"({"words_result":[{"words":"late"}]})",
+                               test::CannedReply::Mode::kLate,
+                               1,
+                               std::chrono::seconds(30)});
+    worker_.values.imageBytes.Set({1, 2, 3});
+
+    RecognitionJob(worker_.context, kImageMode);
+
+    EXPECT_EQ(worker_.window.ControlText(control::kResultBox), "late");
+    EXPECT_TRUE(worker_.window.Messages().empty());
 }
 
 TEST_F(RecognitionFixtureTest, ACopiedClientSendsTheSameRequest) {
