@@ -20,7 +20,7 @@ class Clipboard {
   public:
     virtual ~Clipboard() = default;
 
-    // Plain text, converted between code page 936 and the clipboard's Unicode.
+    // Plain text, converted between local text and the clipboard's Unicode.
     virtual void SetText(const Text& text) = 0;
     // The clipboard's text; empty when it holds none.
     virtual Text GetText() = 0;

@@ -39,8 +39,8 @@ void CheckImageAnswer(const WorkerContext& context, const Text& answer) {
     }
 }
 
-// The text of one recognised line; NUL characters of the answer are dropped (a code-page-936
-// character never has a zero byte).
+// The text of one recognised line; NUL characters of the answer are dropped (no character of
+// local text has a zero byte).
 Text LineText(JsonDocument& document, long long index) {
     Text line = document.GetText("words_result[" + std::to_string(index) + "].words");
     std::erase(line, '\0');
