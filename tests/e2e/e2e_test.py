@@ -19,6 +19,7 @@ import desktop as d
 MAIN_TITLE = "【澄溪】Ocr Veltrace 0.3 By Kestrane "
 TEXT_AT = (200, 560)  # where the test puts its text picture on the screen
 LINES = ["Veltrace capture 2026", "识别中文文本"]
+EMPTY_REGION = (1300, 150, 400, 250)  # bare desktop, away from the text and the main window
 # Orange on blue: with red and blue swapped in decoding both turn into the same grey.
 COLOURED_LINES = ["Orange on blue 2026", "彩色文字识别"]
 SOURCE_DIR = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
@@ -67,8 +68,14 @@ class Service:
             raise AssertionError(f"service did not start: {line!r} (is port {port} in use?)")
 
     def token_requests(self):
+        return self.requests("/oauth/2.0/token")
+
+    def recognitions(self):
+        return self.requests("/accurate_basic")
+
+    def requests(self, path):
         with open(self.log_path) as log:
-            return sum("/oauth/2.0/token" in line for line in log)
+            return sum(path in line for line in log)
 
     def stop(self):
         if self.process.poll() is None:
@@ -152,18 +159,20 @@ def recognised(text):
     return "Veltrace" in text and "识别" in text
 
 
-def capture_text_region(confirm="double-click", start_with="F4", program=None):
-    """Selects the test's text picture on the frozen screen and confirms it."""
+def capture_text_region(confirm="double-click", start_with="F4", program=None,
+                        region=(TEXT_AT[0] - 10, TEXT_AT[1] - 10, 710, 160)):
+    """Selects the test's text picture (or another region: left, top, width, height) on the
+    frozen screen and confirms it."""
     if start_with == "F4":
         d.key("F4")
     else:
         program.click_control(*CAPTURE_BUTTON)
     time.sleep(1.2)  # window hidden, 300 ms pause, overlay up and panel slid in
-    x, y = TEXT_AT
-    d.drag((x - 10, y - 10), (x + 700, y + 150))
+    left, top, width, height = region
+    d.drag((left, top), (left + width, top + height))
     time.sleep(0.3)
     if confirm == "double-click":
-        d.click(x + 300, y + 60, repeat=2)
+        d.click(left + width // 2, top + height // 2, repeat=2)
     else:
         d.key(confirm)
 
@@ -335,19 +344,32 @@ class Suite:
             program.close()
 
     def test_service_stopped_keeps_window(self):
+        """Also: captures that give no text leave the user's own clipboard text as it was."""
         self.start_service()
         program = self.start_program(self.program_dir("service-down"))
+        users_text = "用户自己复制的文字 © é 😀"
+        owner = d.own_clipboard(users_text)
         try:
             d.wait_until(lambda: read_ini(program.ini).get(("access_token", "apikey")), 20,
                          "a token before the service stops")
+            d.wait_until(lambda: d.clipboard_text() == users_text, 5, "the user's clipboard")
+            recognitions = self.service.recognitions()
+            capture_text_region("double-click", region=EMPTY_REGION)
+            d.wait_until(lambda: self.service.recognitions() > recognitions, 30,
+                         "the empty region recognised")
+            time.sleep(1)
+            assert d.clipboard_text() == users_text, "an empty capture took the clipboard"
+
             self.stop_service()
             capture_text_region("double-click")
             d.confirm_message("程序出现不可逆的错误！", timeout=40)
             time.sleep(1)
             assert program.process.poll() is None, "the program ended on a network failure"
             assert d.find_windows(MAIN_TITLE), "the main window is gone"
+            assert d.clipboard_text() == users_text, "a failed capture took the clipboard"
         finally:
             program.close()
+            owner.terminate()
 
 
 def run_scenarios(suite, names, tag, after_each=lambda: None, stop_at_failure=False,
