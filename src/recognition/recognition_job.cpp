@@ -6,6 +6,7 @@
 #include "codecs/base64.h"
 #include "codecs/url_encode.h"
 #include "json/json_document.h"
+#include "recognition/line_joins.h"
 #include "recognition/ocr_client.h"
 #include "recognition/result_batches.h"
 #include "token/token_store.h"
@@ -63,9 +64,18 @@ void RecognitionJob(const WorkerContext& context, int mode) {
     // answer that redefined the counting script; it must not keep the job appending forever.
     const long long lines =
         std::min<long long>(document.Count("words_result"), static_cast<long long>(answer.size()));
-    const Text separator = mode == kImageMode ? "" : "\r\n";
     ResultBatches batches(*context.window);
-    for (long long i = 0; i < lines; ++i) batches.Add(LineText(document, i) + separator);
+    if (mode != kImageMode || context.values->keepLineBreaks) {
+        for (long long i = 0; i < lines; ++i) batches.Add(LineText(document, i) + "\r\n");
+    } else if (lines > 0) {
+        // The first line meets what the box holds; each later one the line before it.
+        Text before = context.window->ControlText(control::kResultBox);
+        for (long long i = 0; i < lines; ++i) {
+            Text line = LineText(document, i);
+            batches.Add(LineJoint(before, line) + line);
+            if (!line.empty()) before = std::move(line);
+        }
+    }
     batches.Flush();
     context.window->SetProgressPosition(100);
     context.window->SetTimerPeriod(0);
