@@ -62,6 +62,7 @@ ShellServices WireShell(ProcessWide& shared, const UserFileLocations& files,
     services.clipboard = &shared.clipboard;
     services.resultDirectory = files.resultDirectory;
     services.resultsBesideProgram = files.besideProgram;
+    services.settingsFile = files.settingsDirectory / "log.ini";
     services.startCapture = [] { return StartCapture(false, std::nullopt, 0, 0); };
     services.capturedBmp = [] { return TakeCapturedBmp(); };
     services.recognitionJob = [context = &shared.context](int mode) {

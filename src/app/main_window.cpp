@@ -1,6 +1,9 @@
 #include "app/main_window.h"
 
 #include <QCloseEvent>
+#include <QMenu>
+
+#include "app/kept_settings.h"
 
 #include "app/outer_size.h"
 #include "text/codepage.h"
@@ -10,11 +13,15 @@ namespace vt {
 MainWindow::MainWindow(ShellServices services)
     : services_(std::move(services)),
       controls_(BuildMainWindowControls(this)),
-      workerServices_(this, controls_.progress, controls_.timer, [this] { Destroy(); }) {
+      workerServices_(this, controls_.progress, controls_.timer, [this] { Destroy(); }),
+      keepLineBreaks_(new QAction(QStringLiteral("保留换行"), this)) {
     setWindowTitle(QString::fromUtf8(kMainWindowTitle));
     move(kDesignPosition);
     SetOuterSize(this, kMainWindowOuterSize);
+    keepLineBreaks_->setObjectName(QStringLiteral("保留换行"));
+    keepLineBreaks_->setCheckable(true);
     BindEvents();
+    KeepSettings();
 }
 
 void MainWindow::BindEvents() {
@@ -30,6 +37,24 @@ void MainWindow::BindEvents() {
     connect(c.timer, &QTimer::timeout, this, &MainWindow::ProgressTick);
     connect(c.viewLink, &HyperlinkLabel::leftButtonPressed, this, &MainWindow::ViewCommand);
     connect(c.picture, &PictureBox::doubleClicked, this, &MainWindow::OpenViewer);
+    c.resultBox->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(c.resultBox, &QWidget::customContextMenuRequested, this, &MainWindow::ShowResultMenu);
+    connect(keepLineBreaks_, &QAction::toggled, this,
+            [values = services_.values](bool on) { values->keepLineBreaks = on; });
+}
+
+void MainWindow::KeepSettings() {
+    KeepAcrossStarts(keepLineBreaks_, services_.settingsFile, setting::kKeepLineBreaks);
+    KeepAcrossStarts(controls_.compress, services_.settingsFile, setting::kCompressImage);
+    KeepAcrossStarts(controls_.hideWhileCapturing, services_.settingsFile,
+                     setting::kHideWhileCapturing);
+}
+
+void MainWindow::ShowResultMenu(const QPoint& position) {
+    const std::unique_ptr<QMenu> menu(controls_.resultBox->createStandardContextMenu(position));
+    menu->addSeparator();
+    menu->addAction(keepLineBreaks_);
+    menu->exec(controls_.resultBox->viewport()->mapToGlobal(position));
 }
 
 void MainWindow::OnCreated() {

@@ -18,6 +18,8 @@ struct ShellServices {
     // folder in the user's documents when the program cannot keep files beside itself.
     std::filesystem::path resultDirectory;
     bool resultsBesideProgram = true;
+    // log.ini, where the user's switches are kept across starts; empty: they are not kept.
+    std::filesystem::path settingsFile;
     // StartCapture with the shell's arguments: 1 when a selection was confirmed, 0 when the
     // capture was cancelled.
     std::function<int()> startCapture;
