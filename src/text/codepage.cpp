@@ -144,14 +144,23 @@ std::string FromLocal(Direction& direction, std::string_view text, std::string_v
     });
 }
 
-// Text in another encoding into local text: first into UCS-4 (malformed input becomes '?'), then
-// into code page 936, where a character that code page 936 lacks gets its four-byte form. Two
-// stages because glibc, meeting a character that a chained conversion cannot take, converts the
-// rest of its buffer again: text full of such characters would take quadratic time. GB18030 also
-// has two-byte codes for a few characters that code page 936 lacks, but code page 936 reads those
+// Text in another encoding into local text. Text that code page 936 holds whole takes one direct
+// conversion. Otherwise the text goes first into UCS-4 (malformed input becomes '?'), then into
+// code page 936, where a character that code page 936 lacks gets its four-byte form: glibc,
+// meeting a character that a chained conversion cannot take, converts the rest of its buffer
+// again, so text full of such characters would take quadratic time in one stage. GB18030 also has
+// two-byte codes for a few characters that code page 936 lacks, but code page 936 reads those
 // bytes as other characters: such a character becomes '?'.
 template <typename SequenceLength>
-Text ToLocal(Descriptor& toUcs4, std::string_view in, SequenceLength sequenceLength) {
+Text ToLocal(Descriptor& direct, Descriptor& toUcs4, std::string_view in,
+             SequenceLength sequenceLength) {
+    bool whole = true;
+    Text local = Convert(direct, in, [&](std::string_view rest) {
+        whole = false;
+        return Substitute{"", rest.size()};
+    });
+    if (whole) return local;
+
     static const char32_t question = U'?';
     const std::string_view ucs4Question(reinterpret_cast<const char*>(&question), 4);
     const std::string ucs4 = Convert(toUcs4, in, [&](std::string_view at) {
@@ -160,9 +169,9 @@ Text ToLocal(Descriptor& toUcs4, std::string_view in, SequenceLength sequenceLen
     thread_local Direction fromUcs4{{kCp936, kUcs4}, {kGb18030, kUcs4}};
     return Convert(fromUcs4.cp936, ucs4, [&](std::string_view at) {
         Substitute substitute{"?", 4};
-        std::string local;
-        if (fromUcs4.gb18030.ConvertWhole(at.substr(0, 4), local) && local.size() == 4) {
-            substitute.text = local;
+        std::string fourBytes;
+        if (fromUcs4.gb18030.ConvertWhole(at.substr(0, 4), fourBytes) && fourBytes.size() == 4) {
+            substitute.text = fourBytes;
         }
         return substitute;
     });
@@ -183,8 +192,9 @@ std::string Cp936ToUtf8(std::string_view text) {
 
 Text Utf8ToCp936(std::string_view utf8) {
     if (IsAscii(utf8)) return Text(utf8);
+    thread_local Descriptor direct(kCp936, "UTF-8");
     thread_local Descriptor toUcs4(kUcs4, "UTF-8");
-    return ToLocal(toUcs4, utf8, Utf8SequenceLength);
+    return ToLocal(direct, toUcs4, utf8, Utf8SequenceLength);
 }
 
 std::u16string Cp936ToUtf16(std::string_view text) {
@@ -196,9 +206,10 @@ std::u16string Cp936ToUtf16(std::string_view text) {
 }
 
 Text Utf16ToCp936(std::u16string_view utf16) {
+    thread_local Descriptor direct(kCp936, "UTF-16LE");
     thread_local Descriptor toUcs4(kUcs4, "UTF-16LE");
     const std::string_view raw(reinterpret_cast<const char*>(utf16.data()), utf16.size() * 2);
-    return ToLocal(toUcs4, raw, Utf16SequenceLength);
+    return ToLocal(direct, toUcs4, raw, Utf16SequenceLength);
 }
 
 }  // namespace vt

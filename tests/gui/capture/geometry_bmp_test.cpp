@@ -191,11 +191,12 @@ TEST(Clipboard, PictureComesBackAsBitfieldsDibAndBmp) {
     EXPECT_EQ(decoded.pixel(2, 1) & 0xFFFFFF, 0u);
 }
 
-TEST(Clipboard, TextIsCodePage936OutsideAndUnicodeOnTheClipboard) {
+TEST(Clipboard, TextIsLocalOutsideAndUnicodeOnTheClipboard) {
     QtClipboard clipboard;
-    const Text text = Utf8ToCp936("识别结果 line\r\n第二行");
+    const char* utf8 = "识别结果 line\r\n第二行 é ß © ™ ✓ 𠀀 😀";
+    const Text text = Utf8ToCp936(utf8);
     clipboard.SetText(text);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("识别结果 line\r\n第二行"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(utf8));
     EXPECT_EQ(clipboard.GetText(), text);
     clipboard.Clear();
     EXPECT_EQ(clipboard.GetText(), "");
