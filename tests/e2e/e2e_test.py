@@ -19,6 +19,8 @@ import desktop as d
 MAIN_TITLE = "【澄溪】Ocr Veltrace 0.3 By Kestrane "
 TEXT_AT = (200, 560)  # where the test puts its text picture on the screen
 LINES = ["Veltrace capture 2026", "识别中文文本"]
+LATIN_LINES = ["Known text", "Veltrace 2026", "Wayland capture"]
+LATIN_REGION = (TEXT_AT[0] - 10, TEXT_AT[1] - 10, 710, 250)
 EMPTY_REGION = (1300, 150, 400, 250)  # bare desktop, away from the text and the main window
 # Orange on blue: with red and blue swapped in decoding both turn into the same grey.
 COLOURED_LINES = ["Orange on blue 2026", "彩色文字识别"]
@@ -105,8 +107,8 @@ class Program:
         left, top, _, _ = d.geometry(self.window)
         return left + x, top + y
 
-    def click_control(self, x, y):
-        d.click(*self.client_point(x, y))
+    def click_control(self, x, y, button=1):
+        d.click(*self.client_point(x, y), button=button)
 
     def wait_exit(self, timeout=20):
         return self.process.wait(timeout=timeout)
@@ -124,6 +126,7 @@ class Program:
 CAPTURE_BUTTON = (8 + 20 + 32, 49 + 13 + 17)
 SAVE_BUTTON = (8 + 120 + 32, 49 + 13 + 17)
 CLEAR_BUTTON = (8 + 224 + 32, 49 + 13 + 17)
+RESULT_BOX = (4 + 160, 115 + 64)
 VIEW_LINK = (128 + 20, 18 + 12)
 
 
@@ -295,6 +298,45 @@ class Suite:
             text = d.wait_until(lambda: COLOURED_LINES[0] in d.clipboard_text() and
                                 d.clipboard_text(), 30, "the coloured text on the clipboard")
             assert text == "".join(COLOURED_LINES), text
+        finally:
+            program.close()
+            shown.terminate()
+
+    def test_latin_lines_join_or_keep_their_breaks(self):
+        """Latin lines run together with one space; "保留换行" in the result box's menu keeps
+        one line per line, and is remembered at the next start."""
+        self.start_service()
+        picture = os.path.join(self.work, "latin.png")
+        d.render_text_image(picture, LATIN_LINES)
+        shown = d.show_image(picture, *TEXT_AT)
+        directory = self.program_dir("line-breaks")
+        program = self.start_program(directory)
+        try:
+            d.wait_until(lambda: read_ini(program.ini).get(("access_token", "apikey")), 20,
+                         "a token")
+            capture_text_region("double-click", region=LATIN_REGION)
+            joined = " ".join(LATIN_LINES)
+            text = d.wait_until(lambda: "capture" in d.clipboard_text() and d.clipboard_text(),
+                                30, "the lines on the clipboard")
+            assert text == joined, text
+
+            program.click_control(*RESULT_BOX, button=3)
+            time.sleep(0.5)
+            d.key("Up", "Return")  # the menu's last item
+            d.wait_until(lambda: read_ini(program.ini).get(("settings", "keep_line_breaks")) == "1",
+                         10, "保留换行 kept in log.ini")
+            program.click_control(*CLEAR_BUTTON)
+        finally:
+            program.close()
+
+        program = self.start_program(directory)
+        try:
+            capture_text_region("double-click", region=LATIN_REGION)
+            kept = "".join(line + "\n" for line in LATIN_LINES)
+            text = d.wait_until(lambda: "capture" in d.clipboard_text() and d.clipboard_text(),
+                                30, "the lines on the clipboard")
+            assert text == kept, text
+            assert read_ini(program.ini).get(("access_token", "apikey")), "the token is gone"
         finally:
             program.close()
             shown.terminate()
