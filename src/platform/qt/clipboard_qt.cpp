@@ -29,19 +29,6 @@ Text QtClipboard::GetText() {
     return clipboard ? Utf16ToCp936(clipboard->text().toStdU16String()) : Text();
 }
 
-void QtClipboard::SetPicture(const ClipboardPicture& picture) {
-    QClipboard* clipboard = SystemClipboard();
-    if (!clipboard) return;
-    if (picture.width <= 0 || picture.height <= 0 ||
-        picture.pixels.size() != std::size_t(picture.width) * picture.height) {
-        clipboard->clear();
-        return;
-    }
-    const QImage view(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width,
-                      picture.height, picture.width * 4, QImage::Format_RGB32);
-    clipboard->setImage(view.copy());
-}
-
 void QtClipboard::Clear() {
     if (QClipboard* clipboard = SystemClipboard()) clipboard->clear();
 }
