@@ -49,7 +49,7 @@ class Descriptor {
     iconv_t cd_;
 };
 
-// What replaces a sequence that the code-page-936 conversion cannot take, and its input length.
+// What replaces a sequence that a conversion cannot take, and the sequence's input length.
 struct Substitute {
     std::string text;
     size_t length;
@@ -132,8 +132,8 @@ struct Direction {
     Descriptor gb18030;
 };
 
-// Local text into `encoding`: a four-byte form through GB18030, anything else malformed as
-// `question` (in that encoding).
+// Local text into the direction's encoding: a four-byte form through GB18030, anything else that
+// code page 936 cannot read as `question` (in that encoding).
 std::string FromLocal(Direction& direction, std::string_view text, std::string_view question) {
     return Convert(direction.cp936, text, [&](std::string_view at) {
         if (!IsFourByteCharAt(at, 0))
