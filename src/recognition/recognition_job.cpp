@@ -65,13 +65,14 @@ void RecognitionJob(const WorkerContext& context, int mode) {
     const long long lines =
         std::min<long long>(document.Count("words_result"), static_cast<long long>(answer.size()));
     ResultBatches batches(*context.window);
-    if (mode != kImageMode || context.values->keepLineBreaks) {
+    if (mode != kImageMode) {
         for (long long i = 0; i < lines; ++i) batches.Add(LineText(document, i) + "\r\n");
     } else if (lines > 0) {
+        const Text lineEnd = context.values->keepLineBreaks ? "\r\n" : "";
         // The first line meets what the box holds; each later one the line before it.
         Text before = context.window->ControlText(control::kResultBox);
         for (long long i = 0; i < lines; ++i) {
-            Text line = LineText(document, i);
+            Text line = LineText(document, i) + lineEnd;
             batches.Add(LineJoint(before, line) + line);
             if (!line.empty()) before = std::move(line);
         }

@@ -292,10 +292,11 @@ TEST_F(RecognitionFixtureTest, ImageLinesJoinAsWordsOrKeepTheirBreaks) {
         const char* after;
     } cases[] = {
         {"", false, "Known text Veltrace 2026 Wayland capture识别中文 © ß😀 ✓"},
-        {"earlier 1.", false,
-         "earlier 1. Known text Veltrace 2026 Wayland capture识别中文 © ß😀 ✓"},
+        {"earlier 1.", false, "earlier 1. Known text Veltrace 2026 Wayland capture识别中文 © ß😀 ✓"},
         {"早先", false, "早先Known text Veltrace 2026 Wayland capture识别中文 © ß😀 ✓"},
         {"", true, "Known text\r\nVeltrace 2026\r\nWayland capture\r\n识别\r\n中文 © ß\r\n😀 ✓\r\n"},
+        {"earlier", true,
+         "earlier Known text\r\nVeltrace 2026\r\nWayland capture\r\n识别\r\n中文 © ß\r\n😀 ✓\r\n"},
     };
     for (const auto& c : cases) {
         test::WorkerTestContext worker(fixture_.Port());
