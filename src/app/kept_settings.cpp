@@ -20,4 +20,12 @@ bool WriteSwitch(const std::filesystem::path& iniFile, std::string_view key, boo
     return WriteIniValue(iniFile, kSection, key, on ? "1" : "0");
 }
 
+void KeptSwitches::StoreMissing() const {
+    for (const Kept& kept : kept_) {
+        const bool on = kept.isOn();
+        if (ReadSwitch(iniFile_, kept.key, kept.byDefault) != on)
+            WriteSwitch(iniFile_, kept.key, on);
+    }
+}
+
 }  // namespace vt

@@ -4,7 +4,9 @@
 
 #include <QObject>
 #include <filesystem>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 namespace vt {
 
@@ -19,15 +21,34 @@ bool ReadSwitch(const std::filesystem::path& iniFile, std::string_view key, bool
 // Stores the switch; false when log.ini could not be written.
 bool WriteSwitch(const std::filesystem::path& iniFile, std::string_view key, bool on);
 
-// Gives a check box or a checkable action its stored state (its own state is the default) and
-// stores every change. Nothing is kept when `iniFile` is empty.
-template <typename Checkable>
-void KeepAcrossStarts(Checkable* control, const std::filesystem::path& iniFile,
-                      std::string_view key) {
-    if (iniFile.empty()) return;
-    control->setChecked(ReadSwitch(iniFile, key, control->isChecked()));
-    QObject::connect(control, &Checkable::toggled, control,
-                     [iniFile, key](bool on) { WriteSwitch(iniFile, key, on); });
-}
+// The switches of one main window. Nothing is kept when the file is empty.
+class KeptSwitches {
+  public:
+    explicit KeptSwitches(std::filesystem::path iniFile) : iniFile_(std::move(iniFile)) {}
+
+    // Gives a check box or a checkable action its stored state (its own state is the default)
+    // and stores every change.
+    template <typename Checkable>
+    void Keep(Checkable* control, std::string_view key) {
+        if (iniFile_.empty()) return;
+        kept_.push_back({[control] { return control->isChecked(); }, key, control->isChecked()});
+        control->setChecked(ReadSwitch(iniFile_, key, control->isChecked()));
+        QObject::connect(control, &Checkable::toggled, control,
+                         [iniFile = iniFile_, key](bool on) { WriteSwitch(iniFile, key, on); });
+    }
+
+    // Stores again each switch that log.ini no longer holds as it is: the token store deletes a
+    // stale log.ini before the program ends.
+    void StoreMissing() const;
+
+  private:
+    struct Kept {
+        std::function<bool()> isOn;
+        std::string_view key;
+        bool byDefault;
+    };
+    std::filesystem::path iniFile_;
+    std::vector<Kept> kept_;
+};
 
 }  // namespace vt

@@ -3,8 +3,6 @@
 #include <QCloseEvent>
 #include <QMenu>
 
-#include "app/kept_settings.h"
-
 #include "app/outer_size.h"
 #include "text/codepage.h"
 
@@ -14,7 +12,8 @@ MainWindow::MainWindow(ShellServices services)
     : services_(std::move(services)),
       controls_(BuildMainWindowControls(this)),
       workerServices_(this, controls_.progress, controls_.timer, [this] { Destroy(); }),
-      keepLineBreaks_(new QAction(QStringLiteral("保留换行"), this)) {
+      keepLineBreaks_(new QAction(QStringLiteral("保留换行"), this)),
+      keptSwitches_(services_.settingsFile) {
     setWindowTitle(QString::fromUtf8(kMainWindowTitle));
     move(kDesignPosition);
     SetOuterSize(this, kMainWindowOuterSize);
@@ -44,10 +43,9 @@ void MainWindow::BindEvents() {
 }
 
 void MainWindow::KeepSettings() {
-    KeepAcrossStarts(keepLineBreaks_, services_.settingsFile, setting::kKeepLineBreaks);
-    KeepAcrossStarts(controls_.compress, services_.settingsFile, setting::kCompressImage);
-    KeepAcrossStarts(controls_.hideWhileCapturing, services_.settingsFile,
-                     setting::kHideWhileCapturing);
+    keptSwitches_.Keep(keepLineBreaks_, setting::kKeepLineBreaks);
+    keptSwitches_.Keep(controls_.compress, setting::kCompressImage);
+    keptSwitches_.Keep(controls_.hideWhileCapturing, setting::kHideWhileCapturing);
 }
 
 void MainWindow::ShowResultMenu(const QPoint& position) {
@@ -75,6 +73,7 @@ void MainWindow::ShowHotKeyMode(CaptureHotKey::Mode mode) {
 void MainWindow::Destroy() {
     if (destroyed_) return;
     destroyed_ = true;
+    keptSwitches_.StoreMissing();
     controls_.timer->stop();
     hotKey_.reset();
     if (viewer_) viewer_->close();

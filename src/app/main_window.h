@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/capture_hot_key.h"
+#include "app/kept_settings.h"
 #include "app/main_window_layout.h"
 #include "app/shell_services.h"
 #include "app/viewer_window.h"
@@ -69,6 +70,7 @@ class MainWindow : public QWidget {
     MainWindowControls controls_;
     QtMainWindowServices workerServices_;
     QAction* keepLineBreaks_;
+    KeptSwitches keptSwitches_;
     std::unique_ptr<CaptureHotKey> hotKey_;
     QPointer<ViewerWindow> viewer_;
     bool capturing_ = false;

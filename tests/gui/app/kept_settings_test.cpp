@@ -79,6 +79,25 @@ TEST_F(KeptSettingsTest, SwitchesAreKeptAcrossStartsBesideTheTokenCache) {
     EXPECT_FALSE(third->Controls().compress->isChecked());
 }
 
+// The token store deletes a log.ini too old to use and ends the program: the switches the user
+// changed are stored again, and the next start still has them (and counts as a first run).
+TEST_F(KeptSettingsTest, SwitchesOutliveAStaleTokenCache) {
+    ProcessValues values;
+    auto window = Start(values);
+    window->Controls().compress->click();
+    std::filesystem::remove(ini);
+    window->Destroy();
+    EXPECT_EQ(IniBytes(), QByteArray("[settings]\r\ncompress_image=0\r\n"));
+
+    ProcessValues nextValues;
+    auto next = Start(nextValues);
+    EXPECT_FALSE(next->Controls().compress->isChecked());
+    next->Controls().compress->click();
+    std::filesystem::remove(ini);
+    next->Destroy();
+    EXPECT_FALSE(std::filesystem::exists(ini));  // nothing but defaults: no file
+}
+
 TEST_F(KeptSettingsTest, ResultBoxMenuOffersKeepLineBreaks) {
     ProcessValues values;
     auto window = Start(values);
