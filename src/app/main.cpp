@@ -11,7 +11,6 @@
 #include "app/local_service.h"
 #include "app/main_window.h"
 #include "app/session_start.h"
-#include "capture/bmp_result.h"
 #include "capture/capture_state.h"
 #include "capture/start_capture.h"
 #include "http/inet_client.h"
@@ -64,10 +63,9 @@ ShellServices WireShell(ProcessWide& shared, const UserFileLocations& files,
     services.clipboard = &shared.clipboard;
     services.resultDirectory = files.resultDirectory;
     services.resultsBesideProgram = files.besideProgram;
+    services.settingsFile = files.settingsDirectory / "log.ini";
     services.startCapture = [] { return StartCapture(false, std::nullopt, 0, 0); };
-    services.capturedBmp = [clipboard = &shared.clipboard] {
-        return ClipboardDibToBmp(*clipboard);
-    };
+    services.capturedBmp = [] { return TakeCapturedBmp(); };
     services.recognitionJob = [context = &shared.context](int mode) {
         RecognitionJob(*context, mode);
     };

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <QCloseEvent>
+#include <QMenu>
 
 #include "app/outer_size.h"
 #include "text/codepage.h"
@@ -10,11 +11,16 @@ namespace vt {
 MainWindow::MainWindow(ShellServices services)
     : services_(std::move(services)),
       controls_(BuildMainWindowControls(this)),
-      workerServices_(this, controls_.progress, controls_.timer, [this] { Destroy(); }) {
+      workerServices_(this, controls_.progress, controls_.timer, [this] { Destroy(); }),
+      keepLineBreaks_(new QAction(QStringLiteral("保留换行"), this)),
+      keptSwitches_(services_.settingsFile) {
     setWindowTitle(QString::fromUtf8(kMainWindowTitle));
     move(kDesignPosition);
     SetOuterSize(this, kMainWindowOuterSize);
+    keepLineBreaks_->setObjectName(QStringLiteral("保留换行"));
+    keepLineBreaks_->setCheckable(true);
     BindEvents();
+    KeepSettings();
 }
 
 void MainWindow::BindEvents() {
@@ -30,6 +36,23 @@ void MainWindow::BindEvents() {
     connect(c.timer, &QTimer::timeout, this, &MainWindow::ProgressTick);
     connect(c.viewLink, &HyperlinkLabel::leftButtonPressed, this, &MainWindow::ViewCommand);
     connect(c.picture, &PictureBox::doubleClicked, this, &MainWindow::OpenViewer);
+    c.resultBox->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(c.resultBox, &QWidget::customContextMenuRequested, this, &MainWindow::ShowResultMenu);
+    connect(keepLineBreaks_, &QAction::toggled, this,
+            [values = services_.values](bool on) { values->keepLineBreaks = on; });
+}
+
+void MainWindow::KeepSettings() {
+    keptSwitches_.Keep(keepLineBreaks_, setting::kKeepLineBreaks);
+    keptSwitches_.Keep(controls_.compress, setting::kCompressImage);
+    keptSwitches_.Keep(controls_.hideWhileCapturing, setting::kHideWhileCapturing);
+}
+
+void MainWindow::ShowResultMenu(const QPoint& position) {
+    const std::unique_ptr<QMenu> menu(controls_.resultBox->createStandardContextMenu(position));
+    menu->addSeparator();
+    menu->addAction(keepLineBreaks_);
+    menu->exec(controls_.resultBox->viewport()->mapToGlobal(position));
 }
 
 void MainWindow::OnCreated() {
@@ -50,6 +73,7 @@ void MainWindow::ShowHotKeyMode(CaptureHotKey::Mode mode) {
 void MainWindow::Destroy() {
     if (destroyed_) return;
     destroyed_ = true;
+    keptSwitches_.StoreMissing();
     controls_.timer->stop();
     hotKey_.reset();
     if (viewer_) viewer_->close();

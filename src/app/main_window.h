@@ -1,11 +1,13 @@
 #pragma once
 // The main window: its controls, the handlers bound to their events and the commands.
 
+#include <QAction>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
 
 #include "app/capture_hot_key.h"
+#include "app/kept_settings.h"
 #include "app/main_window_layout.h"
 #include "app/shell_services.h"
 #include "app/viewer_window.h"
@@ -19,6 +21,8 @@ class MainWindow : public QWidget {
     explicit MainWindow(ShellServices services);
 
     const MainWindowControls& Controls() const { return controls_; }
+    // "保留换行" in the result box's context menu.
+    QAction* KeepLineBreaksAction() const { return keepLineBreaks_; }
     // The window as the worker routines see it; usable from any thread.
     MainWindowServices& WorkerServices() { return workerServices_; }
     ViewerWindow* Viewer() const { return viewer_; }
@@ -53,6 +57,10 @@ class MainWindow : public QWidget {
 
   private:
     void BindEvents();
+    // The switches that are kept across starts take their stored state.
+    void KeepSettings();
+    // The result box's own context menu with "保留换行" below it.
+    void ShowResultMenu(const QPoint& position);
     void CopyResultToClipboard();
     void ShowHotKeyMode(CaptureHotKey::Mode mode);
     // Compresses imageBytes as JPEG when 选择框1 is checked; a failed re-encoding keeps them.
@@ -61,6 +69,8 @@ class MainWindow : public QWidget {
     ShellServices services_;
     MainWindowControls controls_;
     QtMainWindowServices workerServices_;
+    QAction* keepLineBreaks_;
+    KeptSwitches keptSwitches_;
     std::unique_ptr<CaptureHotKey> hotKey_;
     QPointer<ViewerWindow> viewer_;
     bool capturing_ = false;

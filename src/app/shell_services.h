@@ -18,10 +18,12 @@ struct ShellServices {
     // folder in the user's documents when the program cannot keep files beside itself.
     std::filesystem::path resultDirectory;
     bool resultsBesideProgram = true;
-    // StartCapture with the shell's arguments: 1 when a selection is on the clipboard, 0 when
-    // the capture was cancelled.
+    // log.ini, where the user's switches are kept across starts; empty: they are not kept.
+    std::filesystem::path settingsFile;
+    // StartCapture with the shell's arguments: 1 when a selection was confirmed, 0 when the
+    // capture was cancelled.
     std::function<int()> startCapture;
-    // The BMP file bytes of the picture on the clipboard (ClipboardDibToBmp); empty when none.
+    // The BMP file bytes of the confirmed selection (TakeCapturedBmp); empty when none.
     std::function<Bytes()> capturedBmp;
     // The recognition job in mode 1 (imageBytes) or 2 (the address in the box url). Runs on a
     // new worker thread of its own.

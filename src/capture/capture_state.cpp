@@ -17,6 +17,7 @@ void ResetSelectionState(CaptureState& state) {
     state.operationLatched = false;
     state.resetPending = false;
     state.captureResult = 0;
+    state.capturedBmp.clear();
     state.selection = {-5, -5, -5, -5};
     state.markScale = 1;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capture/geometry.h"
+#include "text/text.h"
 
 namespace vt {
 
@@ -48,8 +49,10 @@ struct CaptureState {
     Colour frameColour = kDefaultFrameColour;
     Colour infoFrameColour = 0;
     Colour infoTextColour = 0;
-    // 1 when the selection was put on the clipboard.
+    // 1 when a selection was confirmed; its pixels are then in capturedBmp, the bytes of a BMP
+    // file, until the capture command takes them.
     int captureResult = 0;
+    Bytes capturedBmp;
 
     // Selection state in desktop pixels (device pixels of the whole desktop), reset when an
     // overlay is created.
@@ -70,7 +73,8 @@ struct CaptureState {
 
 SelectionPhase PhaseOf(const CaptureState& state);
 
-// Back to Idle with no selection: the flags cleared, captureResult 0, selection (-5, -5, -5, -5).
+// Back to Idle with no selection: the flags cleared, captureResult 0 and no captured picture,
+// selection (-5, -5, -5, -5).
 void ResetSelectionState(CaptureState& state);
 
 // The process-wide capture state. CreateCaptureState makes a fresh zero state (the start

@@ -1,6 +1,6 @@
 #pragma once
 // What the selection handlers need from the overlay: the screens, its drawing, pointer, tips
-// panel, the clipboard and its own end. The Qt overlay implements it.
+// panel, the captured picture and its own end. The Qt overlay implements it.
 
 #include "capture/capture_state.h"
 #include "capture/desktop_layout.h"
@@ -29,9 +29,9 @@ class OverlayHost {
     virtual void ShowPlainScreen() = 0;
     virtual void RedrawPanel() = 0;
 
-    // Puts the pixels of `area` of the frozen desktop on the clipboard as a picture; `area` lies
+    // Keeps the pixels of `area` of the frozen desktop as the capture's picture; `area` lies
     // within the screens' bounding box.
-    virtual void PutOnClipboard(const Rect& area) = 0;
+    virtual void KeepPicture(const Rect& area) = 0;
     // Ends the overlay. The handler that calls it runs to its end; nothing is shown afterwards.
     virtual void DestroyOverlay() = 0;
 };

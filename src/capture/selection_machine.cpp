@@ -209,7 +209,7 @@ void SelectionMachine::CaptureSelection(int x, int y) {
     state_.selection = host_.Layout().OnScreens(state_.selection);
     const bool onScreen = state_.selection.left <= state_.selection.right;
     state_.captureResult = onScreen ? 1 : 0;
-    if (onScreen) host_.PutOnClipboard(state_.selection);
+    if (onScreen) host_.KeepPicture(state_.selection);
     ClearSelection();
     host_.DestroyOverlay();
 }

@@ -8,9 +8,11 @@
 #include <QWindow>
 #include <cmath>
 
+#include "capture/bmp_result.h"
 #include "capture/cursor_file.h"
 #include "capture/panel_painter.h"
 #include "capture/tips_panel.h"
+#include "platform/qt/dib_image.h"
 #include "platform/qt/session_kind.h"
 #include "resources/embedded_resources.h"
 
@@ -58,10 +60,8 @@ DesktopLayout LayoutOf(const std::vector<ScreenArea>& areas) {
 
 }  // namespace
 
-SelectionOverlay::SelectionOverlay(CaptureState& state, const DesktopCopy& desktop,
-                                   Clipboard& clipboard)
+SelectionOverlay::SelectionOverlay(CaptureState& state, const DesktopCopy& desktop)
     : state_(state),
-      clipboard_(clipboard),
       canvas_(desktop.pixels, desktop.origin),
       layout_(LayoutOf(ShownAreas(desktop))),
       machine_(state, *this),
@@ -260,17 +260,11 @@ Colour SelectionOverlay::PixelUnderPointer() const {
     return Rgb(255, 255, 255);  // off the screens: no colour, read as white
 }
 
-void SelectionOverlay::PutOnClipboard(const Rect& area) {
+void SelectionOverlay::KeepPicture(const Rect& area) {
+    // Handed to the main window inside the program: the user's clipboard stays as it was.
     const QRect rect = QRect(QPoint(area.left, area.top), QPoint(area.right, area.bottom))
                            .translated(-canvas_.Origin());
-    const QImage pixels = canvas_.Screen().copy(rect);
-    ClipboardPicture picture{pixels.width(), pixels.height(), {}};
-    picture.pixels.reserve(std::size_t(pixels.width()) * pixels.height());
-    for (int y = 0; y < pixels.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
-        picture.pixels.insert(picture.pixels.end(), row, row + pixels.width());
-    }
-    clipboard_.SetPicture(picture);
+    state_.capturedBmp = DibToBmp(DibOfImage(canvas_.Screen().copy(rect)));
 }
 
 void SelectionOverlay::DestroyOverlay() {

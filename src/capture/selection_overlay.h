@@ -17,7 +17,6 @@
 #include "capture/overlay_host.h"
 #include "capture/overlay_window.h"
 #include "capture/selection_machine.h"
-#include "platform/clipboard.h"
 #include "platform/qt/screen_grab.h"
 
 class QEventLoop;
@@ -29,7 +28,7 @@ class TipsPanel;
 class SelectionOverlay final : private OverlayHost, private OverlayWindowEvents {
   public:
     // `desktop` is the frozen desktop; screens without a Qt screen to show them are left out.
-    SelectionOverlay(CaptureState& state, const DesktopCopy& desktop, Clipboard& clipboard);
+    SelectionOverlay(CaptureState& state, const DesktopCopy& desktop);
     ~SelectionOverlay() override;
 
     // Resets the selection state, shows the windows with the overlay's own pointer, grabs the
@@ -58,7 +57,7 @@ class SelectionOverlay final : private OverlayHost, private OverlayWindowEvents 
     void RedrawOverlay() override;
     void ShowPlainScreen() override;
     void RedrawPanel() override;
-    void PutOnClipboard(const Rect& area) override;
+    void KeepPicture(const Rect& area) override;
     void DestroyOverlay() override;
 
     // OverlayWindowEvents
@@ -74,7 +73,6 @@ class SelectionOverlay final : private OverlayHost, private OverlayWindowEvents 
     void SlidePanelIn();
 
     CaptureState& state_;
-    Clipboard& clipboard_;
     OverlayCanvas canvas_;
     DesktopLayout layout_;
     SelectionMachine machine_;

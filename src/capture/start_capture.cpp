@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <utility>
 
 #include "capture/frozen_screen.h"
 #include "capture/selection_overlay.h"
-#include "platform/qt/clipboard_qt.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/screen_grab.h"
 #include "text/codepage.h"
@@ -30,8 +30,7 @@ int RunCapture(CaptureState& state, DesktopCopy& desktop) {
         state.cursorSnapshot = TakeCursorSnapshot(desktop.pointer);
         DrawCursorSnapshot(desktop.pixels, desktop.origin, state.cursorSnapshot);
     }
-    QtClipboard clipboard;
-    SelectionOverlay overlay(state, desktop, clipboard);
+    SelectionOverlay overlay(state, desktop);
     overlay.RunModal();
     if (overlay.InputTaken()) {
         TellCaptureFailed("键盘或鼠标正被其他程序占用，本次截图已取消，请稍后再试");
@@ -48,6 +47,10 @@ int StartCapture(bool captureCursor, std::optional<Colour> frameColour, Colour i
     return StartCapture(*source, captureCursor, frameColour, infoFrameColour, infoTextColour);
 }
 
+Bytes TakeCapturedBmp() {
+    return std::exchange(TheCaptureState().capturedBmp, Bytes());
+}
+
 int StartCapture(ScreenSource& source, bool captureCursor, std::optional<Colour> frameColour,
                  Colour infoFrameColour, Colour infoTextColour) {
     // The overlay's modal loop runs events, a hot key among them; one capture at a time.
@@ -61,6 +64,7 @@ int StartCapture(ScreenSource& source, bool captureCursor, std::optional<Colour>
     state.infoFrameColour = infoFrameColour;
     state.infoTextColour = infoTextColour;
     state.captureResult = 0;
+    state.capturedBmp.clear();
 
     std::optional<DesktopCopy> desktop = source.Grab();
     const bool readable = desktop && HasShownScreen(*desktop);

@@ -11,8 +11,8 @@ class ScreenSource;
 
 // Sets the capture settings of TheCaptureState(), freezes every screen (with the pointer when
 // `captureCursor` is set), runs the SelectionOverlay until it ends and returns captureResult: 1
-// when the user confirmed a selection, which is then on the clipboard (read it with
-// ClipboardDibToBmp), 0 when the capture was cancelled. Without `frameColour` the frame is
+// when the user confirmed a selection, whose picture TakeCapturedBmp then gives, 0 when the
+// capture was cancelled. The clipboard is not touched. Without `frameColour` the frame is
 // RGB(10, 100, 130); an explicit 0 is black. While a capture runs, another call returns 0 at once.
 // When the screens cannot be read (the source may say why: a Wayland desktop may refuse), or
 // another program keeps the keyboard or the pointer, the user is told so in one message and the
@@ -23,5 +23,9 @@ int StartCapture(bool captureCursor, std::optional<Colour> frameColour, Colour i
 // The same with the frozen desktop taken from `source`.
 int StartCapture(ScreenSource& source, bool captureCursor, std::optional<Colour> frameColour,
                  Colour infoFrameColour, Colour infoTextColour);
+
+// The BMP file bytes of the last confirmed capture, given once: empty after a cancelled capture
+// and on a second call.
+Bytes TakeCapturedBmp();
 
 }  // namespace vt

@@ -9,16 +9,11 @@
 namespace vt {
 namespace {
 
-// ASCII letters of single-byte characters in lower case; two-byte characters stay as they are.
+// ASCII letters of single-byte characters in lower case; multi-byte characters stay as they are.
 Text LowerCase(std::string_view text) {
     Text result(text);
-    for (size_t i = 0; i < result.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(result[i]);
-        if (IsLeadByte(byte)) {
-            ++i;
-        } else if (byte >= 'A' && byte <= 'Z') {
-            result[i] = static_cast<char>(byte + 32);
-        }
+    for (size_t i = 0; i < result.size(); i += CharLengthAt(result, i)) {
+        if (result[i] >= 'A' && result[i] <= 'Z') result[i] = static_cast<char>(result[i] + 32);
     }
     return result;
 }
@@ -29,7 +24,7 @@ int LastBefore(std::string_view text, char c, int limit) {
     int found = -1;
     for (int i = 0; i + 1 < limit && i < static_cast<int>(text.size());) {
         if (text[i] == c) found = i + 1;
-        i += IsLeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
+        i += static_cast<int>(CharLengthAt(text, i));
     }
     return found;
 }

@@ -1,31 +1,20 @@
 #pragma once
-// The system clipboard: the result text as plain text, a confirmed capture as a picture, read
-// back as a device-independent bitmap. GUI thread only.
-
-#include <cstdint>
-#include <vector>
+// The system clipboard: the result text as plain text; a picture that another program put there,
+// read as a device-independent bitmap. GUI thread only.
 
 #include "text/text.h"
 
 namespace vt {
 
-// Pixels for the clipboard: 0xAARRGGBB (alpha ignored), rows top-down.
-struct ClipboardPicture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
-};
-
 class Clipboard {
   public:
     virtual ~Clipboard() = default;
 
-    // Plain text, converted between code page 936 and the clipboard's Unicode.
+    // Plain text, converted between local text and the clipboard's Unicode.
     virtual void SetText(const Text& text) = 0;
     // The clipboard's text; empty when it holds none.
     virtual Text GetText() = 0;
 
-    virtual void SetPicture(const ClipboardPicture& picture) = 0;
     // Empties the clipboard.
     virtual void Clear() = 0;
 

@@ -35,17 +35,17 @@ char FoldAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
-// ASCII letters compare without regard to case; a two-byte character compares exactly, so its
-// second byte is never folded.
+// ASCII letters compare without regard to case; a multi-byte character compares exactly, so its
+// later bytes are never folded.
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (IsLeadByte(static_cast<unsigned char>(a[i]))) {
-            if (a[i] != b[i] || (i + 1 < a.size() && a[i + 1] != b[i + 1])) return false;
-            ++i;
-        } else if (FoldAscii(a[i]) != FoldAscii(b[i])) {
+    for (size_t i = 0; i < a.size();) {
+        const size_t length = CharLengthAt(a, i);
+        if (length > 1 ? a.substr(i, length) != b.substr(i, length)
+                       : FoldAscii(a[i]) != FoldAscii(b[i])) {
             return false;
         }
+        i += length;
     }
     return true;
 }

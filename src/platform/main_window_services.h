@@ -29,7 +29,7 @@ class MainWindowServices {
   public:
     virtual ~MainWindowServices() = default;
 
-    // Text of an edit box or label, as code-page-936 text.
+    // Text of an edit box or label, as local text.
     virtual Text ControlText(std::string_view control) = 0;
     virtual void SetControlText(std::string_view control, const Text& text) = 0;
     // Appends at the end of an edit box (raises its text-changed event).

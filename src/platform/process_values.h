@@ -46,6 +46,8 @@ struct ProcessValues {
     SharedValue<Text> issuedToken;
     // Set once the user has been told that log.ini could not be written.
     std::atomic<bool> tokenCacheFailureTold = false;
+    // "保留换行": each line of an image-mode answer goes into the result box followed by CR LF.
+    std::atomic<bool> keepLineBreaks = false;
 };
 
 }  // namespace vt

@@ -2,7 +2,7 @@
 // A private JavaScript engine that holds script state between calls, in place of the Windows
 // script control. Every call runs its text in the engine's global scope; a text that fails (syntax
 // error, exception, a sandbox bound) yields the empty result of its kind and leaves nothing behind
-// but what it did before failing. Texts cross in code page 936.
+// but what it did before failing. Texts cross as local text.
 
 #include <functional>
 #include <memory>

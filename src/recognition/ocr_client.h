@@ -12,8 +12,8 @@ namespace vt {
 // stays quiet.
 inline constexpr int kAnswerWaitSeconds = config::kRecognitionBudgetSeconds + 30;
 
-// The service's UTF-8 answer as code-page-936 text, cut at its first zero byte; characters that
-// code page 936 cannot hold become "?".
+// The service's UTF-8 answer as local text, cut at its first zero byte; every character is kept,
+// malformed UTF-8 becomes "?".
 Text Utf8ToLocalText(const Bytes& utf8);
 
 class OcrClient {

@@ -6,6 +6,7 @@
 #include "codecs/base64.h"
 #include "codecs/url_encode.h"
 #include "json/json_document.h"
+#include "recognition/line_joins.h"
 #include "recognition/ocr_client.h"
 #include "recognition/result_batches.h"
 #include "token/token_store.h"
@@ -75,8 +76,8 @@ void CheckImageAnswer(const WorkerContext& context, const Text& answer, bool tol
     }
 }
 
-// The text of one recognised line; NUL characters of the answer are dropped (a code-page-936
-// character never has a zero byte).
+// The text of one recognised line; NUL characters of the answer are dropped (no character of
+// local text has a zero byte).
 Text LineText(JsonDocument& document, long long index) {
     Text line = document.GetText("words_result[" + std::to_string(index) + "].words");
     std::erase(line, '\0');
@@ -99,9 +100,19 @@ void RecognitionJob(const WorkerContext& context, int mode) {
     // answer that redefined the counting script; it must not keep the job appending forever.
     const long long lines =
         std::min<long long>(document.Count("words_result"), static_cast<long long>(answer.size()));
-    const Text separator = mode == kImageMode ? "" : "\r\n";
     ResultBatches batches(*context.window);
-    for (long long i = 0; i < lines; ++i) batches.Add(LineText(document, i) + separator);
+    if (mode != kImageMode) {
+        for (long long i = 0; i < lines; ++i) batches.Add(LineText(document, i) + "\r\n");
+    } else if (lines > 0) {
+        const Text lineEnd = context.values->keepLineBreaks ? "\r\n" : "";
+        // The first line meets what the box holds; each later one the line before it.
+        Text before = context.window->ControlText(control::kResultBox);
+        for (long long i = 0; i < lines; ++i) {
+            Text line = LineText(document, i) + lineEnd;
+            batches.Add(LineJoint(before, line) + line);
+            if (!line.empty()) before = std::move(line);
+        }
+    }
     batches.Flush();
     context.window->SetProgressPosition(100);
     context.window->SetTimerPeriod(0);

@@ -1,6 +1,9 @@
 #pragma once
-// Conversions between code page 936, UTF-8 and UTF-16 (glibc iconv). Bytes or characters that
-// cannot be converted become '?'; a conversion never fails and never truncates.
+// Conversions between local text (GB18030: code page 936 with its own bytes, four-byte forms for
+// every other character), UTF-8 and UTF-16, on glibc iconv. Nothing that Unicode holds is lost;
+// characters beyond the Basic Multilingual Plane are surrogate pairs in UTF-16. Malformed input
+// (invalid UTF-8, an unpaired surrogate, a byte sequence that is no character) becomes '?'; a
+// conversion never fails and never truncates.
 
 #include <string>
 #include <string_view>

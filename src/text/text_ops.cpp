@@ -11,18 +11,19 @@ char FoldAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
-// Compares the needle with the text at `at`; two-byte characters of the needle compare exactly.
+// Compares the needle with the text at `at`; multi-byte characters of the needle compare
+// exactly.
 bool MatchesAt(std::string_view text, size_t at, std::string_view needle, bool ignoreCase) {
     if (text.size() - at < needle.size()) return false;
     if (!ignoreCase) return std::memcmp(text.data() + at, needle.data(), needle.size()) == 0;
-    for (size_t i = 0; i < needle.size(); ++i) {
-        if (IsLeadByte(static_cast<unsigned char>(needle[i]))) {
-            if (text[at + i] != needle[i]) return false;
-            if (i + 1 < needle.size() && text[at + i + 1] != needle[i + 1]) return false;
-            ++i;
+    for (size_t i = 0; i < needle.size();) {
+        const size_t length = CharLengthAt(needle, i);
+        if (length > 1) {
+            if (std::memcmp(text.data() + at + i, needle.data() + i, length) != 0) return false;
         } else if (FoldAscii(text[at + i]) != FoldAscii(needle[i])) {
             return false;
         }
+        i += length;
     }
     return true;
 }
@@ -42,9 +43,7 @@ class Searcher {
 
   private:
     void AdvanceBoundaryTo(size_t offset) {
-        while (boundary_ < offset) {
-            boundary_ += IsLeadByte(static_cast<unsigned char>(text_[boundary_])) ? 2 : 1;
-        }
+        while (boundary_ < offset) boundary_ += CharLengthAt(text_, boundary_);
     }
 
     size_t NextByMemmem(size_t from) {
@@ -78,11 +77,6 @@ class Searcher {
 bool IsFullWidthSpaceAt(std::string_view text, size_t i) {
     return i + 1 < text.size() && static_cast<unsigned char>(text[i]) == 0xA1 &&
            static_cast<unsigned char>(text[i + 1]) == 0xA1;
-}
-
-// Byte length of the character at `i` (a lead byte at the very end counts as one byte).
-size_t CharLength(std::string_view text, size_t i) {
-    return (IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) ? 2 : 1;
 }
 
 bool IsSpaceCharAt(std::string_view text, size_t i) {
@@ -133,10 +127,10 @@ Text ReplaceAll(std::string_view text, std::string_view from, std::string_view t
 Text Trim(std::string_view text) {
     size_t first = text.size();
     size_t end = 0;
-    for (size_t i = 0; i < text.size(); i += CharLength(text, i)) {
+    for (size_t i = 0; i < text.size(); i += CharLengthAt(text, i)) {
         if (IsSpaceCharAt(text, i)) continue;
         if (first == text.size()) first = i;
-        end = i + CharLength(text, i);
+        end = i + CharLengthAt(text, i);
     }
     return first < end ? Text(text.substr(first, end - first)) : Text();
 }
@@ -144,8 +138,8 @@ Text Trim(std::string_view text) {
 Text RemoveAllSpaces(std::string_view text) {
     Text result;
     result.reserve(text.size());
-    for (size_t i = 0; i < text.size(); i += CharLength(text, i)) {
-        if (!IsSpaceCharAt(text, i)) result.append(text.substr(i, CharLength(text, i)));
+    for (size_t i = 0; i < text.size(); i += CharLengthAt(text, i)) {
+        if (!IsSpaceCharAt(text, i)) result.append(text.substr(i, CharLengthAt(text, i)));
     }
     return result;
 }

@@ -70,6 +70,16 @@ void RefillEmptyToken(const WorkerContext& context) {
     EndProgram(context);
 }
 
+// False for a missing log.ini, and for a file that holds neither a token nor a stamp: the
+// program's kept switches alone must not count as a cache too old to use.
+bool HoldsTokenCache(const std::filesystem::path& cache) {
+    std::error_code error;
+    if (!std::filesystem::exists(cache, error)) return false;
+    return !std::filesystem::is_regular_file(cache, error) ||
+           !ReadIniValue(cache, kTokenSection, kTokenKey).empty() ||
+           !ReadIniValue(cache, kStampSection, kStampKey).empty();
+}
+
 }  // namespace
 
 std::filesystem::path TokenCachePath(const WorkerContext& context) {
@@ -100,8 +110,7 @@ void CheckToken(const WorkerContext& context) {
     }
     MainWindowServices& window = *context.window;
     const std::filesystem::path cache = TokenCachePath(context);
-    std::error_code error;
-    if (!std::filesystem::exists(cache, error)) {
+    if (!HoldsTokenCache(cache)) {
         window.SetControlText(control::kStatusLabel, Utf8ToCp936("本次以自动获取更新！"));
         const Text token = FetchToken(context, 1);
         const Text stamp = DateStamp(context.today());

@@ -21,8 +21,9 @@ Text TokenRequestAddress(const ServiceEndpoint& service, int pairNumber);
 // the token, or empty text when the request failed or the answer holds none.
 Text FetchToken(const WorkerContext& context, int pairNumber);
 
-// At start: uses the cached token, fetches the first one, or ends the program when the cache is
-// too old (so that the next start fetches anew) or holds an empty token. Once the service has
+// At start: uses the cached token, fetches the first one (no log.ini, or one that holds neither
+// token nor stamp), or ends the program when the cache is too old (so that the next start fetches
+// anew) or holds an empty token. Once the service has
 // issued a token in this run, that token stays in use and the cache is not read again.
 void CheckToken(const WorkerContext& context);
 

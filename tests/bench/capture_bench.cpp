@@ -19,7 +19,6 @@
 
 #include "capture/selection_overlay.h"
 #include "capture/start_capture.h"
-#include "platform/qt/clipboard_qt.h"
 #include "platform/qt/screen_grab.h"
 
 namespace {
@@ -77,8 +76,7 @@ void BM_DragRedraw(benchmark::State& state) {
     desktop->pixels = ScreenOfSize(desktop->pixels.size());
     const QRect box(desktop->origin, desktop->pixels.size());
     vt::CaptureState captureState;
-    vt::QtClipboard clipboard;
-    vt::SelectionOverlay overlay(captureState, *desktop, clipboard);
+    vt::SelectionOverlay overlay(captureState, *desktop);
     overlay.Open();
     PaintCounter counter;
     for (const auto& window : overlay.Windows()) window->installEventFilter(&counter);

@@ -82,6 +82,16 @@ def clipboard_text():
     return result.stdout if result.returncode == 0 else ""
 
 
+def own_clipboard(text):
+    """Puts `text` on the clipboard as another program would; returns the owning process."""
+    owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard"],
+                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    owner.stdin.write(text.encode("utf-8"))
+    owner.stdin.close()
+    return owner
+
+
 def screenshot(path):
     run("import", "-window", "root", path, timeout=30)
 

@@ -19,6 +19,9 @@ import desktop as d
 MAIN_TITLE = "【澄溪】Ocr Veltrace 0.3 By Kestrane "
 TEXT_AT = (200, 560)  # where the test puts its text picture on the screen
 LINES = ["Veltrace capture 2026", "识别中文文本"]
+LATIN_LINES = ["Known text", "Veltrace 2026", "Wayland capture"]
+LATIN_REGION = (TEXT_AT[0] - 10, TEXT_AT[1] - 10, 710, 250)
+EMPTY_REGION = (1300, 150, 400, 250)  # bare desktop, away from the text and the main window
 # Orange on blue: with red and blue swapped in decoding both turn into the same grey.
 COLOURED_LINES = ["Orange on blue 2026", "彩色文字识别"]
 SOURCE_DIR = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
@@ -67,8 +70,14 @@ class Service:
             raise AssertionError(f"service did not start: {line!r} (is port {port} in use?)")
 
     def token_requests(self):
+        return self.requests("/oauth/2.0/token")
+
+    def recognitions(self):
+        return self.requests("/accurate_basic")
+
+    def requests(self, path):
         with open(self.log_path) as log:
-            return sum("/oauth/2.0/token" in line for line in log)
+            return sum(path in line for line in log)
 
     def stop(self):
         if self.process.poll() is None:
@@ -100,8 +109,8 @@ class Program:
         left, top, _, _ = d.geometry(self.window)
         return left + x, top + y
 
-    def click_control(self, x, y):
-        d.click(*self.client_point(x, y))
+    def click_control(self, x, y, button=1):
+        d.click(*self.client_point(x, y), button=button)
 
     def wait_exit(self, timeout=20):
         return self.process.wait(timeout=timeout)
@@ -119,6 +128,7 @@ class Program:
 CAPTURE_BUTTON = (8 + 20 + 32, 49 + 13 + 17)
 SAVE_BUTTON = (8 + 120 + 32, 49 + 13 + 17)
 CLEAR_BUTTON = (8 + 224 + 32, 49 + 13 + 17)
+RESULT_BOX = (4 + 160, 115 + 64)
 VIEW_LINK = (128 + 20, 18 + 12)
 
 
@@ -154,18 +164,20 @@ def recognised(text):
     return "Veltrace" in text and "识别" in text
 
 
-def capture_text_region(confirm="double-click", start_with="F4", program=None):
-    """Selects the test's text picture on the frozen screen and confirms it."""
+def capture_text_region(confirm="double-click", start_with="F4", program=None,
+                        region=(TEXT_AT[0] - 10, TEXT_AT[1] - 10, 710, 160)):
+    """Selects the test's text picture (or another region: left, top, width, height) on the
+    frozen screen and confirms it."""
     if start_with == "F4":
         d.key("F4")
     else:
         program.click_control(*CAPTURE_BUTTON)
     time.sleep(1.2)  # window hidden, 300 ms pause, overlay up and panel slid in
-    x, y = TEXT_AT
-    d.drag((x - 10, y - 10), (x + 700, y + 150))
+    left, top, width, height = region
+    d.drag((left, top), (left + width, top + height))
     time.sleep(0.3)
     if confirm == "double-click":
-        d.click(x + 300, y + 60, repeat=2)
+        d.click(left + width // 2, top + height // 2, repeat=2)
     else:
         d.key(confirm)
 
@@ -304,6 +316,45 @@ class Suite:
             program.close()
             shown.terminate()
 
+    def test_latin_lines_join_or_keep_their_breaks(self):
+        """Latin lines run together with one space; "保留换行" in the result box's menu keeps
+        one line per line, and is remembered at the next start."""
+        self.start_service()
+        picture = os.path.join(self.work, "latin.png")
+        d.render_text_image(picture, LATIN_LINES)
+        shown = d.show_image(picture, *TEXT_AT)
+        directory = self.program_dir("line-breaks")
+        program = self.start_program(directory)
+        try:
+            d.wait_until(lambda: read_ini(program.ini).get(("access_token", "apikey")), 20,
+                         "a token")
+            capture_text_region("double-click", region=LATIN_REGION)
+            joined = " ".join(LATIN_LINES)
+            text = d.wait_until(lambda: "capture" in d.clipboard_text() and d.clipboard_text(),
+                                30, "the lines on the clipboard")
+            assert text == joined, text
+
+            program.click_control(*RESULT_BOX, button=3)
+            time.sleep(0.5)
+            d.key("Up", "Return")  # the menu's last item
+            d.wait_until(lambda: read_ini(program.ini).get(("settings", "keep_line_breaks")) == "1",
+                         10, "保留换行 kept in log.ini")
+            program.click_control(*CLEAR_BUTTON)
+        finally:
+            program.close()
+
+        program = self.start_program(directory)
+        try:
+            capture_text_region("double-click", region=LATIN_REGION)
+            kept = "".join(line + "\n" for line in LATIN_LINES)
+            text = d.wait_until(lambda: "capture" in d.clipboard_text() and d.clipboard_text(),
+                                30, "the lines on the clipboard")
+            assert text == kept, text
+            assert read_ini(program.ini).get(("access_token", "apikey")), "the token is gone"
+        finally:
+            program.close()
+            shown.terminate()
+
     def test_cache_reused_then_too_old(self):
         self.start_service()
         directory = self.program_dir("cache")
@@ -387,12 +438,14 @@ class Suite:
 
     def test_port_taken_names_the_program(self):
         """Another program holds the service's port: the program says so at start and at a
-        capture, and keeps its window."""
+        capture, and keeps its window and the user's own clipboard text."""
         self.stop_service()
         other = subprocess.Popen([sys.executable, "-m", "http.server", "--bind", "127.0.0.1",
                                   str(self.args.port)], stdout=subprocess.DEVNULL,
                                  stderr=subprocess.DEVNULL)
         program = None
+        users_text = "用户自己复制的文字 © é 😀"
+        owner = d.own_clipboard(users_text)
         try:
             d.wait_until(lambda: subprocess.run(["ss", "-ltnH", f"sport = :{self.args.port}"],
                                                 capture_output=True, text=True).stdout.strip(),
@@ -405,11 +458,33 @@ class Suite:
             time.sleep(1)
             assert program.process.poll() is None, "the program ended"
             assert d.find_windows(MAIN_TITLE), "the main window is gone"
+            assert d.clipboard_text() == users_text, "a failed capture took the clipboard"
         finally:
             if program:
                 program.close()
+            owner.terminate()
             other.terminate()
             other.wait(timeout=10)
+
+    def test_empty_capture_keeps_clipboard(self):
+        """A capture that gives no text leaves the user's own clipboard text as it was."""
+        self.start_service()
+        program = self.start_program(self.program_dir("empty-capture"))
+        users_text = "用户自己复制的文字 © é 😀"
+        owner = d.own_clipboard(users_text)
+        try:
+            d.wait_until(lambda: read_ini(program.ini).get(("access_token", "apikey")), 20,
+                         "a token")
+            d.wait_until(lambda: d.clipboard_text() == users_text, 5, "the user's clipboard")
+            recognitions = self.service.recognitions()
+            capture_text_region("double-click", region=EMPTY_REGION)
+            d.wait_until(lambda: self.service.recognitions() > recognitions, 30,
+                         "the empty region recognised")
+            time.sleep(1)
+            assert d.clipboard_text() == users_text, "an empty capture took the clipboard"
+        finally:
+            program.close()
+            owner.terminate()
 
 
 def run_scenarios(suite, names, tag, after_each=lambda: None, stop_at_failure=False,

@@ -1,4 +1,5 @@
-// Compares Find and TextBetween with a naive reference that walks character starts one by one.
+// Compares Find and TextBetween with a naive reference that walks character starts one by one,
+// four-byte characters included.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -10,8 +11,16 @@ namespace {
 
 using vt::Text;
 
-bool IsLead(char c) {
-    return static_cast<unsigned char>(c) >= 0x80;
+// Bytes of the character at `i`: ASCII 1; a GB18030 four-byte form (81-FE, 30-39, 81-FE, 30-39)
+// 4; any other byte of 0x80 or above 2, or 1 at the very end.
+size_t NaiveLength(const Text& text, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    if (byte(0) < 0x80) return 1;
+    if (i + 3 < text.size() && byte(0) >= 0x81 && byte(0) != 0xFF && byte(1) >= '0' &&
+        byte(1) <= '9' && byte(2) >= 0x81 && byte(2) != 0xFF && byte(3) >= '0' && byte(3) <= '9') {
+        return 4;
+    }
+    return i + 1 < text.size() ? 2 : 1;
 }
 char Fold(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
@@ -19,11 +28,11 @@ char Fold(char c) {
 
 bool NaiveMatch(const Text& text, size_t at, const Text& needle, bool ignoreCase) {
     if (text.size() - at < needle.size()) return false;
-    for (size_t i = 0; i < needle.size(); ++i) {
-        if (IsLead(needle[i])) {
-            if (text[at + i] != needle[i]) return false;
-            if (i + 1 < needle.size() && text[at + i + 1] != needle[i + 1]) return false;
-            ++i;
+    for (size_t i = 0; i < needle.size(); i += NaiveLength(needle, i)) {
+        if (NaiveLength(needle, i) > 1) {
+            if (text.compare(at + i, NaiveLength(needle, i), needle, i, NaiveLength(needle, i))) {
+                return false;
+            }
         } else if ((ignoreCase ? Fold(text[at + i]) != Fold(needle[i])
                                : text[at + i] != needle[i])) {
             return false;
@@ -36,7 +45,7 @@ int NaiveFind(const Text& text, const Text& needle, int start, bool ignoreCase) 
     size_t from = start < 1 ? 0 : static_cast<size_t>(start) - 1;
     if (from >= text.size()) return -1;
     if (needle.empty()) return 1;
-    for (size_t at = 0; at < text.size(); at += IsLead(text[at]) ? 2 : 1) {
+    for (size_t at = 0; at < text.size(); at += NaiveLength(text, at)) {
         if (at >= from && NaiveMatch(text, at, needle, ignoreCase)) return static_cast<int>(at) + 1;
     }
     return -1;
@@ -52,7 +61,7 @@ Text NaiveBetween(const Text& text, Text start, Text end, int startPosition, boo
                 replaced += '"';
                 i += placeholder.size();
             } else {
-                size_t len = (IsLead((*marker)[i]) && i + 1 < marker->size()) ? 2 : 1;
+                size_t len = NaiveLength(*marker, i);
                 replaced += marker->substr(i, len);
                 i += len;
             }

@@ -9,7 +9,6 @@ class QtClipboard final : public Clipboard {
   public:
     void SetText(const Text& text) override;
     Text GetText() override;
-    void SetPicture(const ClipboardPicture& picture) override;
     void Clear() override;
     Bytes GetDib() override;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// The text of a control as the system's code-page-936 text. Multi-line edit boxes are
+// The text of a control as the system's local text. Multi-line edit boxes are
 // QPlainTextEdit (a line break reads as CR LF); hidden storage controls are StoredText; labels,
 // buttons and check boxes give their caption. GUI thread only.
 
@@ -17,7 +17,7 @@ void WriteControlText(QObject* control, const Text& text);
 // Adds `text` at the end, without any separator, as one change.
 void AppendControlText(QObject* control, const Text& text);
 
-// Code-page-936 text to and from Qt strings.
+// Local text to and from Qt strings.
 QString ToQString(const Text& text);
 Text FromQString(const QString& text);
 

@@ -9,7 +9,7 @@
 
 namespace vt {
 
-// Shows `text` (code-page-936 text; CR LF breaks lines) with the icon style and `title`, or the
+// Shows `text` (local text; CR LF breaks lines) with the icon style and `title`, or the
 // title "信息：" when `title` is empty, and returns when the user has confirmed it. Callable from
 // any thread; the GUI thread keeps handling events meanwhile. Returns at once, showing nothing,
 // once the GUI calls are shut down.

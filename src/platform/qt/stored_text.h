@@ -14,7 +14,7 @@ class StoredText : public QObject {
   public:
     StoredText(const char* name, QObject* parent);
 
-    // The code-page-936 text, exactly as it was set.
+    // The local text, exactly as it was set.
     const Text& text() const { return text_; }
     // Replaces the text; raises textChanged when it differs.
     void SetText(const Text& text);

@@ -30,6 +30,40 @@ duk_ret_t ToNumber(duk_context* ctx, void*) {
     return 1;
 }
 
+bool IsEncodedSurrogate(std::string_view text, size_t i, unsigned char low, unsigned char high) {
+    if (i + 3 > text.size() || static_cast<unsigned char>(text[i]) != 0xED) return false;
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    return second >= low && second <= high &&
+           (static_cast<unsigned char>(text[i + 2]) & 0xC0) == 0x80;
+}
+
+// Duktape holds a character beyond the Basic Multilingual Plane as a surrogate pair, each half
+// in three bytes (CESU-8); the program reads UTF-8, so each pair becomes its four-byte form. An
+// unpaired half stays as it is, which the conversion to local text reads as malformed.
+std::string Utf8FromEngine(std::string_view engine) {
+    std::string utf8;
+    utf8.reserve(engine.size());
+    for (size_t i = 0; i < engine.size();) {
+        if (!IsEncodedSurrogate(engine, i, 0xA0, 0xAF) ||
+            !IsEncodedSurrogate(engine, i + 3, 0xB0, 0xBF)) {
+            utf8 += engine[i++];
+            continue;
+        }
+        const auto bits = [&](size_t k, unsigned mask) {
+            return static_cast<char32_t>(static_cast<unsigned char>(engine[i + k]) & mask);
+        };
+        const char32_t high = (bits(1, 0x0F) << 6) | bits(2, 0x3F);
+        const char32_t low = (bits(4, 0x0F) << 6) | bits(5, 0x3F);
+        const char32_t character = 0x10000 + (high << 10) + low;
+        utf8 += static_cast<char>(0xF0 | (character >> 18));
+        utf8 += static_cast<char>(0x80 | ((character >> 12) & 0x3F));
+        utf8 += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (character & 0x3F));
+        i += 6;
+    }
+    return utf8;
+}
+
 // Converts the value on top of the stack.
 ScriptValue Convert(duk_context* ctx, Want want) {
     ScriptValue value;
@@ -40,7 +74,7 @@ ScriptValue Convert(duk_context* ctx, Want want) {
     if (want == Want::Text && duk_safe_call(ctx, ToText, nullptr, 1, 1) == DUK_EXEC_SUCCESS) {
         duk_size_t length = 0;
         const char* utf8 = duk_get_lstring(ctx, -1, &length);
-        value.utf8.assign(utf8, length);
+        value.utf8 = Utf8FromEngine(std::string_view(utf8, length));
     }
     if (want == Want::Number && duk_safe_call(ctx, ToNumber, nullptr, 1, 1) == DUK_EXEC_SUCCESS) {
         value.number = duk_get_number(ctx, -1);

@@ -9,11 +9,11 @@
 #include <QWindow>
 #include <functional>
 
-#include "capture/bmp_result.h"
 #include "capture/selection_overlay.h"
 #include "capture/start_capture.h"
 #include "overlay_fixture.h"
 #include "platform/qt/clipboard_qt.h"
+#include "text/codepage.h"
 
 namespace vt {
 namespace {
@@ -51,7 +51,9 @@ TEST(StartCapture, CancelReturnsZeroAndSetsTheColours) {
     EXPECT_EQ(TheCaptureState().frameColour, 0u);
 }
 
-TEST(StartCapture, ConfirmReturnsOneWithTheSelectionOnTheClipboard) {
+TEST(StartCapture, ConfirmReturnsOneAndHandsThePictureOverWithoutTheClipboard) {
+    QtClipboard clipboard;
+    clipboard.SetText(Utf8ToCp936("用户自己复制的文字 ©"));
     const int result = Capture([](QWidget& overlay) {
         EXPECT_EQ(overlay.geometry(), QRect(0, 0, 1920, 1080));
         QWindow* window = overlay.windowHandle();
@@ -61,10 +63,14 @@ TEST(StartCapture, ConfirmReturnsOneWithTheSelectionOnTheClipboard) {
         QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(150, 100));
     });
     EXPECT_EQ(result, 1);
-    QtClipboard clipboard;
-    const Bytes bmp = ClipboardDibToBmp(clipboard);
+    const Bytes bmp = TakeCapturedBmp();
     EXPECT_EQ(bmp.size(), 54u + 4u * 201 * 151);
     EXPECT_EQ(QImage::fromData(bmp.data(), int(bmp.size()), "BMP").size(), QSize(201, 151));
+    EXPECT_TRUE(TakeCapturedBmp().empty());  // handed over once
+    EXPECT_EQ(Cp936ToUtf8(clipboard.GetText()), "用户自己复制的文字 ©");
+
+    EXPECT_EQ(Capture(Escape), 0);
+    EXPECT_TRUE(TakeCapturedBmp().empty());
 }
 
 TEST(StartCapture, PointerIsInTheFrozenScreenOnlyWhenAsked) {

@@ -176,7 +176,10 @@ TEST(Clipboard, NoPictureGivesNoBmp) {
 
 TEST(Clipboard, PictureComesBackAsBitfieldsDibAndBmp) {
     QtClipboard clipboard;
-    clipboard.SetPicture({3, 2, {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0, 0xFFD0E0F0, 0}});
+    QImage picture(3, 2, QImage::Format_RGB32);
+    const QRgb pixels[] = {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0, 0xFFD0E0F0, 0xFF000000};
+    for (int i = 0; i < 6; ++i) picture.setPixel(i % 3, i / 3, pixels[i]);
+    QGuiApplication::clipboard()->setImage(picture);
     const Bytes dib = clipboard.GetDib();
     ASSERT_EQ(dib.size(), 76u);
     const Bytes expected = BitfieldsDib(3, 2);
@@ -191,11 +194,12 @@ TEST(Clipboard, PictureComesBackAsBitfieldsDibAndBmp) {
     EXPECT_EQ(decoded.pixel(2, 1) & 0xFFFFFF, 0u);
 }
 
-TEST(Clipboard, TextIsCodePage936OutsideAndUnicodeOnTheClipboard) {
+TEST(Clipboard, TextIsLocalOutsideAndUnicodeOnTheClipboard) {
     QtClipboard clipboard;
-    const Text text = Utf8ToCp936("识别结果 line\r\n第二行");
+    const char* utf8 = "识别结果 line\r\n第二行 é ß © ™ ✓ 𠀀 😀";
+    const Text text = Utf8ToCp936(utf8);
     clipboard.SetText(text);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("识别结果 line\r\n第二行"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(utf8));
     EXPECT_EQ(clipboard.GetText(), text);
     clipboard.Clear();
     EXPECT_EQ(clipboard.GetText(), "");

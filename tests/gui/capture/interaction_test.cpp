@@ -1,12 +1,10 @@
 // The selection overlay's behaviour under real Qt mouse and key events: drawing, zones and
 // pointers, moving and resizing, nudging, dropping, confirming and the tips panel's moves.
-#include <QClipboard>
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QTest>
 #include <QWindow>
 
-#include "capture/bmp_result.h"
 #include "capture/tips_panel.h"
 #include "overlay_fixture.h"
 
@@ -23,10 +21,9 @@ class Interaction : public OverlayTest {
         ASSERT_EQ(state.selection, kSelection);
     }
 
-    // The clipboard's picture, decoded from the BMP that ClipboardDibToBmp makes of it.
-    QImage ClipboardPicture() {
-        const Bytes bmp = ClipboardDibToBmp(clipboard);
-        return QImage::fromData(bmp.data(), int(bmp.size()), "BMP")
+    // The captured picture, decoded from its BMP file bytes.
+    QImage CapturedPicture() {
+        return QImage::fromData(state.capturedBmp.data(), int(state.capturedBmp.size()), "BMP")
             .convertToFormat(QImage::Format_RGB32);
     }
 };
@@ -253,7 +250,7 @@ TEST_F(Interaction, DoubleClickOutsideDoesNothingInsideCaptures) {
     DoubleClick(150, 100);
     EXPECT_TRUE(overlay->Ended());
     EXPECT_EQ(state.captureResult, 1);
-    EXPECT_EQ(ClipboardPicture(), screen.copy(100, 50, 201, 151));
+    EXPECT_EQ(CapturedPicture(), screen.copy(100, 50, 201, 151));
 }
 
 TEST_F(Interaction, EnterCapturesWhatADoubleClickWould) {
@@ -261,7 +258,7 @@ TEST_F(Interaction, EnterCapturesWhatADoubleClickWould) {
     Key(Qt::Key_Enter);
     EXPECT_TRUE(overlay->Ended());
     EXPECT_EQ(state.captureResult, 1);
-    EXPECT_EQ(ClipboardPicture(), screen.copy(100, 50, 201, 151));
+    EXPECT_EQ(CapturedPicture(), screen.copy(100, 50, 201, 151));
 }
 
 TEST_F(Interaction, SelectionBeyondTheScreenIsClipped) {
@@ -271,26 +268,23 @@ TEST_F(Interaction, SelectionBeyondTheScreenIsClipped) {
     ASSERT_EQ(state.selection, (Rect{-10, -10, 50, 50}));
     DoubleClick(20, 20);
     EXPECT_EQ(state.captureResult, 1);
-    EXPECT_EQ(ClipboardPicture(), screen.copy(0, 0, 51, 51));
+    EXPECT_EQ(CapturedPicture(), screen.copy(0, 0, 51, 51));
 }
 
 TEST_F(Interaction, SelectionEntirelyOffTheScreenIsACancelledCapture) {
-    clipboard.SetPicture({1, 1, {0xFFFFFFFF}});
     Drag({1, 1}, {5, 5});
     for (int i = 0; i < 10; ++i) Key(Qt::Key_Left);
     Key(Qt::Key_Return);
     EXPECT_TRUE(overlay->Ended());
     EXPECT_EQ(state.captureResult, 0);
-    QImage before(1, 1, QImage::Format_RGB32);
-    before.fill(Qt::white);
-    EXPECT_EQ(ClipboardPicture(), before);  // untouched: nothing goes to the recognition
+    EXPECT_TRUE(state.capturedBmp.empty());  // nothing goes to the recognition
 }
 
 TEST_F(Interaction, ClickThenDoubleClickCapturesOnePixel) {
     MoveTo(700, 300);
     DoubleClick(700, 300);
     EXPECT_EQ(state.captureResult, 1);
-    EXPECT_EQ(ClipboardPicture(), screen.copy(700, 300, 1, 1));
+    EXPECT_EQ(CapturedPicture(), screen.copy(700, 300, 1, 1));
 }
 
 TEST_F(Interaction, PanelMovesAwayFromThePointer) {
@@ -303,8 +297,7 @@ TEST_F(Interaction, PanelMovesAwayFromThePointer) {
 
 TEST(OverlayWindow, CoversTheScreenAndSlidesThePanelIn) {
     CaptureState state;
-    QtClipboard clipboard;
-    SelectionOverlay overlay(state, SyntheticDesktop(), clipboard);
+    SelectionOverlay overlay(state, SyntheticDesktop());
     ASSERT_EQ(overlay.Windows().size(), 1u);
     QWidget& window = *overlay.Windows().front();
     QWidget* panel = window.findChild<QWidget*>(QStringLiteral("图片框1"));
@@ -351,8 +344,7 @@ TEST(TwoScreens, SelectionsKeepTheirDesktopPixelsLeftOfThePrimary) {
     };
     for (const Case& c : cases) {
         CaptureState state;
-        QtClipboard clipboard;
-        SelectionOverlay overlay(state, *desktop, clipboard);
+        SelectionOverlay overlay(state, *desktop);
         overlay.Open();
         const auto& windows = overlay.Windows();
         const auto left = std::find_if(windows.begin(), windows.end(),
@@ -369,7 +361,7 @@ TEST(TwoScreens, SelectionsKeepTheirDesktopPixelsLeftOfThePrimary) {
         EXPECT_EQ(state.captureResult, 1);
         const QRect framed(QPoint(c.selection.left, c.selection.top),
                            QPoint(c.selection.right, c.selection.bottom));
-        const Bytes bmp = ClipboardDibToBmp(clipboard);
+        const Bytes& bmp = state.capturedBmp;
         EXPECT_EQ(QImage::fromData(bmp.data(), int(bmp.size()), "BMP")
                       .convertToFormat(QImage::Format_RGB32),
                   desktop->pixels.copy(framed.translated(-desktop->origin)));
@@ -385,8 +377,7 @@ TEST(TwoScreens, TheTipsPanelGoesToTheScreenTheWindowsFindThePointerOn) {
     ASSERT_TRUE(desktop);
     desktop->pointer = QPoint(100, 100);  // on the primary screen, as far as the copy knows
     CaptureState state;
-    QtClipboard clipboard;
-    SelectionOverlay overlay(state, *desktop, clipboard);
+    SelectionOverlay overlay(state, *desktop);
     overlay.Open();
     const auto& windows = overlay.Windows();
     const auto windowAt = [&](int left) {

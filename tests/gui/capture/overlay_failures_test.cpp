@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <cstdlib>
 
-#include "capture/bmp_result.h"
 #include "capture/start_capture.h"
 #include "overlay_fixture.h"
+#include "platform/qt/clipboard_qt.h"
 #include "platform/qt/message_box.h"
 #include "text/codepage.h"
 
@@ -50,14 +50,14 @@ TEST(CaptureFailures, UnreadableScreensEndTheCaptureWithAMessage) {
          {std::optional<DesktopCopy>(), std::optional(noScreens)}) {
         RecordedMessages recorded;
         QtClipboard clipboard;
-        clipboard.SetPicture({1, 1, {0xFF102030}});
+        clipboard.SetText("user's own text");
         UnreadableScreens source(copy);
         EXPECT_EQ(StartCapture(source, false, std::nullopt, 0, 0), 0);
         ASSERT_EQ(recorded.messages.size(), 1u);
         EXPECT_EQ(recorded.messages[0].text, "无法读取屏幕画面，本次截图已取消");
         EXPECT_EQ(recorded.messages[0].title, "截图失败：");
         EXPECT_EQ(recorded.messages[0].icon, MessageIcon::kStop);
-        EXPECT_EQ(ClipboardDibToBmp(clipboard).size(), 54u + 4u);  // the clipboard is untouched
+        EXPECT_EQ(clipboard.GetText(), "user's own text");  // the clipboard is untouched
     }
 }
 

@@ -9,7 +9,6 @@
 
 #include "capture/capture_state.h"
 #include "capture/selection_overlay.h"
-#include "platform/qt/clipboard_qt.h"
 #include "platform/qt/screen_grab.h"
 
 namespace vt::test {
@@ -59,7 +58,6 @@ class OverlayTest : public testing::Test {
     QWidget& Panel() const;
 
     CaptureState state;
-    QtClipboard clipboard;
     DesktopCopy desktop = SyntheticDesktop();
     const QImage screen = desktop.pixels;
     std::unique_ptr<SelectionOverlay> overlay;

@@ -9,10 +9,8 @@
 #include <QTest>
 #include <functional>
 
-#include "capture/bmp_result.h"
 #include "capture/selection_overlay.h"
 #include "capture/tips_panel.h"
-#include "platform/qt/clipboard_qt.h"
 #include "platform/qt/screen_grab.h"
 #include "x_desktop.h"
 
@@ -65,7 +63,7 @@ class Screens : public testing::Test {
         Xdotool("mousemove --sync " + At(pointer));
         std::optional<DesktopCopy> copy = PlatformScreenSource()->Grab();
         ASSERT_TRUE(copy);
-        overlay = std::make_unique<SelectionOverlay>(state, *copy, clipboard);
+        overlay = std::make_unique<SelectionOverlay>(state, *copy);
         overlay->Open();
         for (const auto& window : overlay->Windows()) {
             ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -84,7 +82,6 @@ class Screens : public testing::Test {
     std::vector<Monitor> monitors;
     std::vector<QRect> rects;
     CaptureState state;
-    QtClipboard clipboard;
     std::unique_ptr<SelectionOverlay> overlay;
 };
 
@@ -228,7 +225,7 @@ TEST_F(Screens, SelectionsAreCapturedExactlyInDevicePixels) {
         }
         ASSERT_TRUE(Eventually([&] { return overlay->Ended(); }));
         EXPECT_EQ(state.captureResult, 1);
-        const Bytes bmp = ClipboardDibToBmp(clipboard);
+        const Bytes& bmp = state.capturedBmp;
         const QImage bitmap = QImage::fromData(bmp.data(), int(bmp.size()), "BMP")
                                   .convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(bitmap.size(), s.captured.size());

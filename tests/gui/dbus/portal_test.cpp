@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QFile>
 #include <QImage>
@@ -257,7 +258,9 @@ TEST_F(PortalScreenSourceTest, NoScreenshotEndsTheCaptureWithOneMessageSayingWhy
             messages.emplace_back(Cp936ToUtf8(text), Cp936ToUtf8(title));
         });
         QtClipboard clipboard;
-        clipboard.SetPicture({1, 1, {0xFF102030}});
+        QImage picture(1, 1, QImage::Format_RGB32);
+        picture.fill(0xFF102030);
+        QGuiApplication::clipboard()->setImage(picture);
         bool overlayShown = false;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {

@@ -39,27 +39,40 @@ void AppendUtf8(std::string& out, char32_t cp) {
     } else if (cp < 0x800) {
         out += static_cast<char>(0xC0 | (cp >> 6));
         out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
+    } else if (cp < 0x10000) {
         out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
 
-TEST(UrlEncode, RandomChineseTextMatchesReference) {
+// Characters that code page 936 lacks: Latin letters and symbols, a CJK Extension B character,
+// an emoji.
+constexpr char32_t kBeyondCodePage936[] = {0xA9,   0xDF,   0xF1,    0x2022,
+                                           0x2122, 0x2713, 0x20000, 0x1F600};
+
+TEST(UrlEncode, RandomTextMatchesReferenceWhateverItsCharacters) {
     std::mt19937 rng(7);
     for (int round = 0; round < 50; ++round) {
         std::string utf8;
         for (int i = 0; i < 200; ++i) {
-            switch (rng() % 3) {
+            switch (rng() % 4) {
                 case 0:
                     AppendUtf8(utf8, 0x4E00 + rng() % (0x9FA5 - 0x4E00));
                     break;
                 case 1:
                     AppendUtf8(utf8, 0x20 + rng() % 0x5F);
                     break;
-                default:
+                case 2:
                     AppendUtf8(utf8, 0x3000 + rng() % 3);
+                    break;
+                default:
+                    AppendUtf8(utf8, kBeyondCodePage936[rng() % std::size(kBeyondCodePage936)]);
                     break;
             }
         }

@@ -53,6 +53,20 @@ TEST(JsonDocument, TextRoundTripsThroughTheEngine) {
     EXPECT_EQ(Cp936ToUtf8(doc.ToJson()), R"({"line":"识别结果：一二三"})");
 }
 
+// Characters beyond code page 936 cross the engine whole, written out or as JSON escapes (a
+// surrogate pair for one beyond the Basic Multilingual Plane), and the engine's string length
+// counts UTF-16 units as the script expects.
+TEST(JsonDocument, CharactersBeyondCodePage936CrossTheEngine) {
+    const Text answer = Utf8ToCp936(
+        R"({"words_result":[{"words":"é©™✓ 𠀀😀"},{"words":"\u00e9\u2122\ud83d\ude00\ud840\udc00"}]})");
+    JsonDocument doc = Loaded(answer);
+    EXPECT_EQ(Cp936ToUtf8(doc.GetText("words_result[0].words")), "é©™✓ 𠀀😀");
+    EXPECT_EQ(Cp936ToUtf8(doc.GetText("words_result[1].words")), "é™😀𠀀");
+    EXPECT_EQ(doc.GetText("words_result[1].words.length"), "6");
+    EXPECT_EQ(Cp936ToUtf8(doc.ToJson()),
+              R"({"words_result":[{"words":"é©™✓ 𠀀😀"},{"words":"é™😀𠀀"}]})");
+}
+
 TEST(JsonDocument, CountAndGetTextEdgeCases) {
     JsonDocument lines = Loaded(R"({"words_result":[{"words":"A"},{"words":"B"}]})");
     EXPECT_EQ(lines.Count("words_result"), 2);

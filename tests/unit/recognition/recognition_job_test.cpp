@@ -48,13 +48,13 @@ class RecognitionServiceTest : public testing::Test {
     test::WorkerTestContext worker_{test::SharedOcrService(VT_OCRD_BINARY).Port()};
 };
 
-TEST_F(RecognitionServiceTest, ImageModeRunsTheLinesTogether) {
+TEST_F(RecognitionServiceTest, ImageModeRunsTheLinesTogetherAsWords) {
     worker_.values.imageBytes.Set(TestImage("three_lines.png"));
 
     RecognitionJob(worker_.context, kImageMode);
 
     test::RecordingMainWindow& window = worker_.window;
-    EXPECT_EQ(window.ControlText(control::kResultBox), "onetwothree");
+    EXPECT_EQ(window.ControlText(control::kResultBox), "one two three");
     EXPECT_NE(window.ControlText(control::kRecognitionAnswer).find("\"words_result\":["),
               Text::npos);
     EXPECT_TRUE(window.Messages().empty());
@@ -251,7 +251,7 @@ TEST_F(RecognitionFixtureTest, JobHandsItsEngineTheDocumentTexts) {
                          {"EvalText", "da.words_result[0].words"},
                          {"EvalText", "da.words_result[1].words"},
                      }));
-    EXPECT_EQ(worker_.window.ControlText(control::kResultBox), "lineline");
+    EXPECT_EQ(worker_.window.ControlText(control::kResultBox), "line line");
     EXPECT_EQ(worker_.window.Events(), kJobEnd);
 }
 
@@ -277,8 +277,8 @@ TEST_F(RecognitionFixtureTest, TurnsAnswersIntoLines) {
         {"error answer", kImageMode, R"({"error_code":216201,"error_msg":"image format error"})",
          "", false},
         {"NUL characters dropped", kImageMode,
-         R"({"words_result":[{"words":"a\u0000b"},{"words":"\u0000"},{"words":"c\u0000"}]})", "abc",
-         false},
+         R"({"words_result":[{"words":"a\u0000b"},{"words":"\u0000"},{"words":"c\u0000"}]})",
+         "ab c", false},
         {"not JSON", kImageMode, "<html>busy</html>", "", true},
         {"server error page", kImageMode, "<html><h1>500 Internal Server Error</h1></html>", "",
          true, 500},
@@ -310,6 +310,36 @@ TEST_F(RecognitionFixtureTest, TurnsAnswersIntoLines) {
     }
 }
 
+// Image-mode lines run together with a space only between Latin words, also where a new capture
+// meets the box's text; with "保留换行" each line ends in CR LF. Characters beyond code page 936
+// reach the box whole.
+TEST_F(RecognitionFixtureTest, ImageLinesJoinAsWordsOrKeepTheirBreaks) {
+    Answer(R"({"words_result":[{"words":"Known text"},{"words":"Veltrace 2026"},)"
+           R"({"words":"Wayland capture"},{"words":"识别"},{"words":"中文 © ß"},)"
+           R"({"words":"😀 ✓"}]})");
+    const struct {
+        const char* box;  // UTF-8, before the job
+        bool keepLineBreaks;
+        const char* after;
+    } cases[] = {
+        {"", false, "Known text Veltrace 2026 Wayland capture识别中文 © ß😀 ✓"},
+        {"earlier 1.", false, "earlier 1. Known text Veltrace 2026 Wayland capture识别中文 © ß😀 ✓"},
+        {"早先", false, "早先Known text Veltrace 2026 Wayland capture识别中文 © ß😀 ✓"},
+        {"", true, "Known text\r\nVeltrace 2026\r\nWayland capture\r\n识别\r\n中文 © ß\r\n😀 ✓\r\n"},
+        {"earlier", true,
+         "earlier Known text\r\nVeltrace 2026\r\nWayland capture\r\n识别\r\n中文 © ß\r\n😀 ✓\r\n"},
+    };
+    for (const auto& c : cases) {
+        test::WorkerTestContext worker(fixture_.Port());
+        worker.window.SetControlText(control::kResultBox, Utf8ToCp936(c.box));
+        worker.values.keepLineBreaks = c.keepLineBreaks;
+
+        RecognitionJob(worker.context, kImageMode);
+
+        EXPECT_EQ(worker.window.ControlUtf8(control::kResultBox), c.after) << c.box;
+    }
+}
+
 // Many lines reach the result box in a few batches (the box and the clipboard take each change
 // whole), in their order and with nothing lost.
 TEST_F(RecognitionFixtureTest, ManyLinesArriveInFewBatches) {
@@ -319,7 +349,7 @@ TEST_F(RecognitionFixtureTest, ManyLinesArriveInFewBatches) {
     for (int i = 0; i < kLines; ++i) {
         const std::string line = "line " + std::to_string(i) + ";";
         answer += (i ? R"(,{"words":")" : R"({"words":")") + line + "\"}";
-        expected += line;
+        expected += (i ? " " : "") + line;
     }
     Answer(answer + "]}");
     worker_.values.imageBytes.Set({1, 2, 3});

@@ -105,6 +105,34 @@ TEST(TextOps, SplitKeepsInnerEmptyPiecesButNoTrailingOne) {
     EXPECT_EQ(Split(kZhongA + ";x", "a"), (Pieces{"\xD6\xD0", ";x"}));
 }
 
+// GB18030 four-byte characters (lead, digit, lead, digit) are one character each: nothing is
+// found at their third byte, and the characters beyond code page 936 that a recognised line
+// carries pass through every operation whole.
+TEST(TextOps, FourByteCharactersAreNeverSplit) {
+    const Text first = "\x81\x30\x82\x31";
+    const Text second = "\x83\x32\x84\x33";
+    const Text straddling = "\x82\x31\x83\x32";  // first's second half, second's first half
+    const Text text = first + second;
+    EXPECT_EQ(Find(text, straddling), -1);
+    EXPECT_EQ(Find(text, straddling, 1, true), -1);
+    EXPECT_EQ(Find(text, second), 5);
+    EXPECT_EQ(ReplaceAll(text, straddling, "X"), text);
+    EXPECT_EQ(Split(text + ";" + text, straddling), std::vector<Text>{text + ";" + text});
+    EXPECT_EQ(Split(text + ";" + text, ";"), (std::vector<Text>{text, text}));
+
+    // © ß • ™ ✓ 𠀀 😀 and a Korean syllable, between spaces of both widths.
+    for (const char* character :
+         {"\x81\x30\x84\x38", "\x81\x30\x89\x38", "\x81\x36\xA6\x31", "\x81\x36\xBE\x34",
+          "\x81\x37\xBD\x37", "\x95\x32\x82\x36", "\x94\x39\xFC\x36", "\x83\x36\x84\x33"}) {
+        const Text c = character;
+        EXPECT_EQ(Trim(kFullSpace + " " + c + kFullSpace), c);
+        EXPECT_EQ(RemoveAllSpaces(c + " " + kFullSpace + c), c + c);
+        EXPECT_EQ(Find("a" + c + "b" + c, c, 3), 7);
+        EXPECT_EQ(Find("a" + c + "B", "b", 1, true), 6);
+        EXPECT_EQ(Split(c + "," + c + ",", ","), (std::vector<Text>{c, c}));
+    }
+}
+
 TEST(TextOps, LeftAndRight) {
     EXPECT_EQ(Left("abc", 2), "ab");
     EXPECT_EQ(Left("abc", 0), "");

@@ -47,6 +47,23 @@ TEST_F(TokenServiceTest, FirstRunFetchesAndCachesTheToken) {
     EXPECT_FALSE(Window().Destroyed());
 }
 
+// The program's own switches, kept in log.ini before any token was stored there, do not make it
+// a cache: the first token is fetched and added, the switches stay.
+TEST_F(TokenServiceTest, LogIniWithOnlyTheSwitchesIsAFirstRun) {
+    worker_.context.today = [] { return LocalDate{2024, 1, 5}; };
+    const std::string switches = "[settings]\r\ncompress_image=0\r\n";
+    std::ofstream(worker_.LogIni(), std::ios::binary) << switches;
+
+    CheckToken(Context());
+
+    const Text token = worker_.values.accessToken.Get();
+    EXPECT_FALSE(token.empty());
+    EXPECT_EQ(FileContent(worker_.LogIni()),
+              switches + "[access_token]\r\nApiKey=" + token + "\r\n[tem]\r\ns=202415\r\n");
+    EXPECT_TRUE(Window().Messages().empty());
+    EXPECT_FALSE(Window().Destroyed());
+}
+
 TEST_F(TokenServiceTest, EmptyCachedTokenIsRefilledAndTheProgramEnds) {
     worker_.context.today = [] { return LocalDate{2024, 1, 17}; };
     ASSERT_TRUE(WriteIniValue(worker_.LogIni(), "access_token", "ApiKey", ""));
