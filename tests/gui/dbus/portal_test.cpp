@@ -49,6 +49,13 @@ StandInPortal::Script Offering(bool globalShortcuts, uint createSessionCode, uin
     return script;
 }
 
+// What KDE Plasma answers when it cannot show its shortcut settings: granted, with no key.
+StandInPortal::Script Unbound() {
+    StandInPortal::Script script;
+    script.boundTrigger.clear();
+    return script;
+}
+
 struct Registration {
     std::optional<State> state;
     int presses = 0;
@@ -67,6 +74,7 @@ TEST(GlobalShortcutsPortalTest, RegistersF4OrReportsWhyNot) {
         {"interface not offered", Offering(false, 0, 0), State::kUnavailable, {kGet}},
         {"session refused", Offering(true, 1, 0), State::kRefused, {kGet, kCreate}},
         {"user declined the key", Offering(true, 0, 1), State::kRefused, {kGet, kCreate, kBind}},
+        {"accepted without a key", Unbound(), State::kUnbound, {kGet, kCreate, kBind}},
         {"no portal", std::nullopt, State::kUnavailable, {}},
     };
     for (const ShortcutCase& c : cases) {
@@ -100,6 +108,27 @@ TEST(GlobalShortcutsPortalTest, AsksForF4AndReportsOnlyItsOwnPresses) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return registration.presses >= 2; }, 5000));
     QTest::qWait(100);
     EXPECT_EQ(registration.presses, 2);
+}
+
+// A shortcut accepted without a key becomes bound once the desktop reports a key for it or a
+// press of it arrives, and unbound again when its key is taken away.
+TEST(GlobalShortcutsPortalTest, AShortcutWithoutAKeyIsBoundByAKeyOrAPress) {
+    {
+        StandInPortal portal(Unbound());
+        Registration registration;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return registration.state == State::kUnbound; }, 5000));
+        portal.ChangeTrigger(QStringLiteral("capture"), QStringLiteral("Ctrl+F4"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return registration.state == State::kBound; }, 5000));
+        EXPECT_EQ(registration.shortcut->Trigger(), QStringLiteral("Ctrl+F4"));
+        portal.ChangeTrigger(QStringLiteral("another"), QStringLiteral("F5"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return registration.state == State::kUnbound; }, 5000));
+    }
+    StandInPortal portal(Unbound());
+    Registration registration;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return registration.state == State::kUnbound; }, 5000));
+    portal.Activate(portal.SessionPath(), QStringLiteral("capture"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return registration.presses == 1; }, 5000));
+    EXPECT_EQ(registration.state, State::kBound);
 }
 
 // The outputs as the test's platform reports them (outputs.json), like a Wayland compositor:
