@@ -1,11 +1,18 @@
 #include "app/main_window.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 
 #include "app/outer_size.h"
 #include "text/codepage.h"
 
 namespace vt {
+namespace {
+
+// How long a message in the status line stays before the F4 hint comes back.
+constexpr int kStatusMessageMs = 4000;
+
+}  // namespace
 
 MainWindow::MainWindow(ShellServices services)
     : services_(std::move(services)),
@@ -14,6 +21,8 @@ MainWindow::MainWindow(ShellServices services)
     setWindowTitle(QString::fromUtf8(kMainWindowTitle));
     move(kDesignPosition);
     SetOuterSize(this, kMainWindowOuterSize);
+    hintReturn_.setSingleShot(true);
+    hintReturn_.setInterval(kStatusMessageMs);
     BindEvents();
 }
 
@@ -30,6 +39,8 @@ void MainWindow::BindEvents() {
     connect(c.timer, &QTimer::timeout, this, &MainWindow::ProgressTick);
     connect(c.viewLink, &HyperlinkLabel::leftButtonPressed, this, &MainWindow::ViewCommand);
     connect(c.picture, &PictureBox::doubleClicked, this, &MainWindow::OpenViewer);
+    connect(&hintReturn_, &QTimer::timeout, this, &MainWindow::ReturnToHotKeyHint);
+    c.statusLabel->installEventFilter(this);
 }
 
 void MainWindow::OnCreated() {
@@ -43,8 +54,23 @@ void MainWindow::OnCreated() {
 }
 
 void MainWindow::ShowHotKeyMode(CaptureHotKey::Mode mode) {
-    controls_.statusLabel->setText(CaptureHotKey::StatusText(mode));
+    hotKeyHint_ = CaptureHotKey::StatusText(mode);
+    controls_.statusLabel->setText(hotKeyHint_);
     controls_.statusLabel->setToolTip(CaptureHotKey::Explanation(mode));
+}
+
+void MainWindow::ReturnToHotKeyHint() {
+    controls_.statusLabel->setText(hotKeyHint_);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Counted from the first time the message is drawn, so that a hidden window loses none of it.
+    if (watched == controls_.statusLabel && event->type() == QEvent::Paint &&
+        !hotKeyHint_.isEmpty() && controls_.statusLabel->text() != hotKeyHint_ &&
+        !hintReturn_.isActive()) {
+        hintReturn_.start();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::Destroy() {

@@ -2,6 +2,7 @@
 // The main window: its controls, the handlers bound to their events and the commands.
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -50,11 +51,15 @@ class MainWindow : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void BindEvents();
     void CopyResultToClipboard();
     void ShowHotKeyMode(CaptureHotKey::Mode mode);
+    // Another text in the status line (the token check's) stays a few seconds once drawn, then
+    // the line says again how F4 works; its tool tip says so all along.
+    void ReturnToHotKeyHint();
     // Compresses imageBytes as JPEG when 选择框1 is checked; a failed re-encoding keeps them.
     void CompressImageBytes();
 
@@ -62,6 +67,8 @@ class MainWindow : public QWidget {
     MainWindowControls controls_;
     QtMainWindowServices workerServices_;
     std::unique_ptr<CaptureHotKey> hotKey_;
+    QString hotKeyHint_;  // the status line's text for the F4 mode; empty on X11
+    QTimer hintReturn_;
     QPointer<ViewerWindow> viewer_;
     bool capturing_ = false;
     bool destroyed_ = false;
