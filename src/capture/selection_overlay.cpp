@@ -261,6 +261,9 @@ Colour SelectionOverlay::PixelUnderPointer() const {
 }
 
 void SelectionOverlay::PutOnClipboard(const Rect& area) {
+    // Taken while the confirming input is fresh and the overlay has the focus, which a Wayland
+    // desktop requires; the recognised text follows.
+    clipboard_.HoldForText();
     const QRect rect = QRect(QPoint(area.left, area.top), QPoint(area.right, area.bottom))
                            .translated(-canvas_.Origin());
     const QImage pixels = canvas_.Screen().copy(rect);

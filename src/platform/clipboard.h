@@ -25,6 +25,13 @@ class Clipboard {
     // The clipboard's text; empty when it holds none.
     virtual Text GetText() = 0;
 
+    // Takes the clipboard now for a text that SetText gives later. Wayland desktops (GNOME and
+    // KDE Plasma) let only the program with the keyboard focus set the clipboard, so this is
+    // called while the user's confirming input is fresh; the text may arrive when another window
+    // has the focus. Until then the clipboard keeps offering what it held before, in each of its
+    // forms. Does nothing on X11, where the clipboard may be set at any time.
+    virtual void HoldForText() = 0;
+
     virtual void SetPicture(const ClipboardPicture& picture) = 0;
     // Empties the clipboard.
     virtual void Clear() = 0;

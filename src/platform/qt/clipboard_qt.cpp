@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QMimeData>
 
+#include "platform/qt/held_clipboard.h"
 #include "text/codepage.h"
 
 namespace vt {
@@ -16,6 +17,11 @@ constexpr std::uint32_t kBiBitfields = 3;
 
 QClipboard* SystemClipboard() {
     return qGuiApp ? QGuiApplication::clipboard() : nullptr;
+}
+
+// The clipboard's content when the program holds the clipboard for a text still to come.
+HeldClipboard* Held(QClipboard& clipboard) {
+    return qobject_cast<HeldClipboard*>(const_cast<QMimeData*>(clipboard.mimeData()));
 }
 
 void Append32(Bytes& out, std::uint32_t value) {
@@ -62,9 +68,24 @@ Bytes DibOf(const QImage& source) {
 }  // namespace
 
 void QtClipboard::SetText(const Text& text) {
-    if (QClipboard* clipboard = SystemClipboard()) {
-        clipboard->setText(QString::fromStdU16String(Cp936ToUtf16(text)));
+    QClipboard* clipboard = SystemClipboard();
+    if (!clipboard) return;
+    const QString unicode = QString::fromStdU16String(Cp936ToUtf16(text));
+    // Held for this text while another program has the focus: the text goes to whoever pastes,
+    // without taking the clipboard again, which the desktop would refuse. With the focus, the
+    // clipboard is taken anew, offering the text alone.
+    HeldClipboard* held = Held(*clipboard);
+    if (held && !QGuiApplication::focusWindow()) {
+        held->SetText(unicode);
+        return;
     }
+    clipboard->setText(unicode);
+}
+
+void QtClipboard::HoldForText() {
+    QClipboard* clipboard = SystemClipboard();
+    if (!clipboard || QGuiApplication::platformName() == QLatin1String("xcb")) return;
+    clipboard->setMimeData(new HeldClipboard(clipboard->mimeData()));
 }
 
 Text QtClipboard::GetText() {
@@ -82,6 +103,10 @@ void QtClipboard::SetPicture(const ClipboardPicture& picture) {
     }
     const QImage view(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width,
                       picture.height, picture.width * 4, QImage::Format_RGB32);
+    if (HeldClipboard* held = Held(*clipboard)) {
+        held->SetPicture(view.copy());
+        return;
+    }
     clipboard->setImage(view.copy());
 }
 

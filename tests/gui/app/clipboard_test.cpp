@@ -1,0 +1,92 @@
+// The clipboard held for a text still to come, as a capture's confirmation takes it: until the
+// text arrives it offers what it held before, in every form; the text then goes to whoever pastes,
+// in place while another program has the focus, taken anew while the program has it.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTest>
+#include <QWidget>
+
+#include "platform/qt/clipboard_qt.h"
+#include "platform/qt/held_clipboard.h"
+
+namespace vt::test {
+namespace {
+
+const QString kPng = QStringLiteral("image/png");
+
+bool IsHeld() {
+    return qobject_cast<const HeldClipboard*>(QApplication::clipboard()->mimeData()) != nullptr;
+}
+
+// Another program's content: a text and a picture's bytes.
+void PutUsersContent() {
+    auto* data = new QMimeData;
+    data->setText(QStringLiteral("the user's text"));
+    data->setData(kPng, QByteArray("\x89PNG bytes", 10));
+    QApplication::clipboard()->setMimeData(data);
+}
+
+TEST(HeldClipboardTest, OffersWhatItHeldUntilTheTextComes) {
+    PutUsersContent();
+    QtClipboard clipboard;
+    clipboard.HoldForText();
+    ASSERT_TRUE(IsHeld());
+    const QMimeData* held = QApplication::clipboard()->mimeData();
+    EXPECT_TRUE(held->formats().contains(kPng));
+    EXPECT_TRUE(held->formats().contains(QStringLiteral("text/plain;charset=utf-8")));
+    EXPECT_EQ(held->data(kPng), QByteArray("\x89PNG bytes", 10));
+    EXPECT_EQ(clipboard.GetText(), Text("the user's text"));
+
+    // No window of the program has the focus: the text takes the held clipboard's place.
+    ASSERT_EQ(QGuiApplication::focusWindow(), nullptr);
+    clipboard.SetText(Text("recognised"));
+    ASSERT_TRUE(IsHeld());
+    EXPECT_EQ(clipboard.GetText(), Text("recognised"));
+    EXPECT_EQ(held->data(QStringLiteral("text/plain;charset=utf-8")), QByteArray("recognised"));
+    EXPECT_TRUE(held->data(kPng).isEmpty());
+    clipboard.SetText(Text("changed"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("changed"));
+}
+
+TEST(HeldClipboardTest, APictureGivenMeanwhileIsReadBackAsTheCapture) {
+    PutUsersContent();
+    QtClipboard clipboard;
+    clipboard.HoldForText();
+    clipboard.SetPicture({2, 1, {0xFF102030, 0xFF405060}});
+    ASSERT_TRUE(IsHeld());
+    EXPECT_EQ(clipboard.GetDib().size(), 52u + 8u);  // header, masks, two pixels
+    clipboard.SetText(Text("text"));
+    EXPECT_EQ(clipboard.GetText(), Text("text"));
+    EXPECT_TRUE(clipboard.GetDib().empty());
+}
+
+TEST(HeldClipboardTest, WithTheFocusTheTextIsTakenAnew) {
+    PutUsersContent();
+    QtClipboard clipboard;
+    clipboard.HoldForText();
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    clipboard.SetText(Text("recognised"));
+    EXPECT_FALSE(IsHeld());
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->formats(),
+              QStringList{QStringLiteral("text/plain")});
+    EXPECT_EQ(clipboard.GetText(), Text("recognised"));
+}
+
+TEST(HeldClipboardTest, NothingHeldBeforeIsOfferedAsAnEmptyText) {
+    QApplication::clipboard()->clear();
+    QtClipboard clipboard;
+    clipboard.HoldForText();
+    ASSERT_TRUE(IsHeld());
+    EXPECT_EQ(clipboard.GetText(), Text());
+    EXPECT_TRUE(clipboard.GetDib().empty());
+}
+
+}  // namespace
+}  // namespace vt::test
