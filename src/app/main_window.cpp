@@ -17,7 +17,8 @@ constexpr int kStatusMessageMs = 4000;
 MainWindow::MainWindow(ShellServices services)
     : services_(std::move(services)),
       controls_(BuildMainWindowControls(this)),
-      workerServices_(this, controls_.progress, controls_.timer, [this] { Destroy(); }) {
+      workerServices_(this, controls_.progress, controls_.timer, [this] { Destroy(); }),
+      stepAside_(*this) {
     setWindowTitle(QString::fromUtf8(kMainWindowTitle));
     move(kDesignPosition);
     SetOuterSize(this, kMainWindowOuterSize);

@@ -11,6 +11,7 @@
 #include "app/shell_services.h"
 #include "app/viewer_window.h"
 #include "platform/qt/qt_main_window_services.h"
+#include "platform/qt/window_step_aside.h"
 
 namespace vt {
 
@@ -66,6 +67,7 @@ class MainWindow : public QWidget {
     ShellServices services_;
     MainWindowControls controls_;
     QtMainWindowServices workerServices_;
+    WindowStepAside stepAside_;
     std::unique_ptr<CaptureHotKey> hotKey_;
     QString hotKeyHint_;  // the status line's text for the F4 mode; empty on X11
     QTimer hintReturn_;

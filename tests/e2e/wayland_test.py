@@ -181,7 +181,7 @@ class Scenarios:
         self.shot("before")
         before = self.session.output_pictures(os.path.join(self.work, "before"))
         self.session.key("F4")
-        d.wait_until(lambda: not self.session.window(MAIN_TITLE), 10, "the window to hide")
+        # The window steps aside without being unmapped, so that it comes back where it was.
         self.wait_overlay()
         self.shot("overlay")
         frozen = self.session.output_pictures(os.path.join(self.work, "overlay"))
@@ -192,6 +192,7 @@ class Scenarios:
         text = d.wait_until(lambda: recognised(self.session.clipboard_text()) and
                             self.session.clipboard_text(), 40, "recognised text, wl-paste")
         self.session.wait_window(MAIN_TITLE)
+        assert self.session.window(MAIN_TITLE)["rect"] == main_rect
         assert "Veltrace capture 2026" in text, text
         return text
 
@@ -202,6 +203,10 @@ class Scenarios:
         output that holds the pointer, and there alone."""
         outputs = self.session.swaymsg("-t", "get_outputs")
         largest = max(o["scale"] for o in outputs)
+        held, area = self.session.device_area(main_rect)
+        shown = (frozen[held][area] == before[held][area]).all(axis=2).mean()
+        assert shown < 0.5, f"the main window still shows in the frozen copy ({shown:.2f})"
+
         pointer_rect = {"x": pointer_at[0] - 32, "y": pointer_at[1] - 32, "width": 64,
                         "height": 52}
         for output in outputs:

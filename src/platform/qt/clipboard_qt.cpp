@@ -71,11 +71,10 @@ void QtClipboard::SetText(const Text& text) {
     QClipboard* clipboard = SystemClipboard();
     if (!clipboard) return;
     const QString unicode = QString::fromStdU16String(Cp936ToUtf16(text));
-    // Held for this text while another program has the focus: the text goes to whoever pastes,
-    // without taking the clipboard again, which the desktop would refuse. With the focus, the
-    // clipboard is taken anew, offering the text alone.
-    HeldClipboard* held = Held(*clipboard);
-    if (held && !QGuiApplication::focusWindow()) {
+    // Held for this text: it goes to whoever pastes, without taking the clipboard again, which
+    // the desktop may refuse (another program has the focus, or the program's last input is the
+    // one the clipboard was held with).
+    if (HeldClipboard* held = Held(*clipboard)) {
         held->SetText(unicode);
         return;
     }
