@@ -1,6 +1,6 @@
 // The clipboard held for a text still to come, as a capture's confirmation takes it: until the
-// text arrives it offers what it held before, in every form; the text then goes to whoever pastes,
-// in place while another program has the focus, taken anew while the program has it.
+// text arrives it offers what it held before, in every form; the text then goes to whoever
+// pastes, without the clipboard being taken again.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QTest>
-#include <QWidget>
 
 #include "platform/qt/clipboard_qt.h"
 #include "platform/qt/held_clipboard.h"
@@ -41,8 +40,7 @@ TEST(HeldClipboardTest, OffersWhatItHeldUntilTheTextComes) {
     EXPECT_EQ(held->data(kPng), QByteArray("\x89PNG bytes", 10));
     EXPECT_EQ(clipboard.GetText(), Text("the user's text"));
 
-    // No window of the program has the focus: the text takes the held clipboard's place.
-    ASSERT_EQ(QGuiApplication::focusWindow(), nullptr);
+    // The text takes the held clipboard's place: the clipboard is not taken again.
     clipboard.SetText(Text("recognised"));
     ASSERT_TRUE(IsHeld());
     EXPECT_EQ(clipboard.GetText(), Text("recognised"));
@@ -62,21 +60,6 @@ TEST(HeldClipboardTest, APictureGivenMeanwhileIsReadBackAsTheCapture) {
     clipboard.SetText(Text("text"));
     EXPECT_EQ(clipboard.GetText(), Text("text"));
     EXPECT_TRUE(clipboard.GetDib().empty());
-}
-
-TEST(HeldClipboardTest, WithTheFocusTheTextIsTakenAnew) {
-    PutUsersContent();
-    QtClipboard clipboard;
-    clipboard.HoldForText();
-    QWidget window;
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    clipboard.SetText(Text("recognised"));
-    EXPECT_FALSE(IsHeld());
-    EXPECT_EQ(QApplication::clipboard()->mimeData()->formats(),
-              QStringList{QStringLiteral("text/plain")});
-    EXPECT_EQ(clipboard.GetText(), Text("recognised"));
 }
 
 TEST(HeldClipboardTest, NothingHeldBeforeIsOfferedAsAnEmptyText) {
