@@ -181,7 +181,7 @@ class Scenarios:
         self.shot("before")
         before = self.session.output_pictures(os.path.join(self.work, "before"))
         self.session.key("F4")
-        # The window steps aside without being unmapped, so that it comes back where it was.
+        d.wait_until(lambda: not self.session.window(MAIN_TITLE), 10, "the window to hide")
         self.wait_overlay()
         self.shot("overlay")
         frozen = self.session.output_pictures(os.path.join(self.work, "overlay"))
@@ -192,7 +192,8 @@ class Scenarios:
         text = d.wait_until(lambda: recognised(self.session.clipboard_text()) and
                             self.session.clipboard_text(), 40, "recognised text, wl-paste")
         self.session.wait_window(MAIN_TITLE)
-        assert self.session.window(MAIN_TITLE)["rect"] == main_rect
+        back = self.session.window(MAIN_TITLE)["rect"]
+        assert back == main_rect, f"the window came back at {back}, not {main_rect}"
         assert "Veltrace capture 2026" in text, text
         return text
 

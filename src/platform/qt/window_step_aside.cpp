@@ -9,9 +9,20 @@
 #include "platform/qt/session_kind.h"
 
 namespace vt {
+namespace {
+
+// GNOME places a window anew each time it is shown. Other compositors keep the contents' size
+// rather than the outer size when the title bar comes back (sway), and place windows by rules of
+// their own; there the window is hidden as on X11.
+bool OnGnomeWayland() {
+    return WaylandPlatform() && qEnvironmentVariable("XDG_CURRENT_DESKTOP")
+                                    .contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
+}
+
+}  // namespace
 
 WindowStepAside::WindowStepAside(QWidget& window)
-    : window_(window), transparent_(WaylandPlatform()) {
+    : window_(window), transparent_(OnGnomeWayland()) {
     if (!transparent_) return;
     window_.setAttribute(Qt::WA_TranslucentBackground);
     window_.installEventFilter(this);
@@ -31,7 +42,6 @@ void WindowStepAside::StepAside() {
         return;
     }
     aside_ = true;
-    size_ = window_.size();
     hidden_.clear();
     for (QWidget* child : window_.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (child->isVisible() && !child->isWindow()) {
@@ -39,8 +49,8 @@ void WindowStepAside::StepAside() {
             child->hide();
         }
     }
-    // The title bar goes too: Qt draws it itself, or asks the compositor for none. The frameless
-    // window keeps the outer size, which the compositor keeps when the title bar comes back.
+    // The title bar goes too (Qt draws it). The frameless window keeps the outer size, which
+    // GNOME keeps when the title bar comes back: the contents get their own size again.
     const QSize outer = window_.frameGeometry().size();
     if (QWindow* handle = window_.windowHandle()) {
         handle->setFlags(handle->flags() | Qt::FramelessWindowHint);
@@ -62,8 +72,6 @@ void WindowStepAside::ComeBack() {
     if (QWindow* handle = window_.windowHandle()) {
         handle->setFlags(handle->flags() & ~Qt::FramelessWindowHint);
     }
-    // The contents keep their size whatever the compositor made of the frameless window.
-    window_.resize(size_);
     for (const QPointer<QWidget>& child : hidden_) {
         if (child) child->show();
     }

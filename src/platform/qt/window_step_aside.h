@@ -1,13 +1,12 @@
 #pragma once
 // A window that steps aside while a capture freezes the screen, and comes back at its place and
-// size. On X11 it is hidden and shown again. A Wayland compositor places a window anew each time
-// it is shown (GNOME and KDE Plasma centre it), so there the window stays shown: its contents and
-// title bar turn fully transparent and it takes no input.
+// size. It is hidden and shown again, except on GNOME's Wayland session, which places a window
+// anew each time it is shown: there the window stays shown, its contents and title bar turn fully
+// transparent and it takes no input.
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSize>
 
 class QWidget;
 
@@ -27,9 +26,8 @@ class WindowStepAside : public QObject {
 
   private:
     QWidget& window_;
-    bool transparent_;  // steps aside by turning transparent (Wayland)
+    bool transparent_;  // steps aside by turning transparent (GNOME on Wayland)
     bool aside_ = false;
-    QSize size_;                       // the window's size before it stepped aside
     QList<QPointer<QWidget>> hidden_;  // the children that were shown before stepping aside
 };
 
