@@ -29,7 +29,7 @@ class Clipboard {
     // KDE Plasma) let only the program with the keyboard focus set the clipboard, so this is
     // called while the user's confirming input is fresh; the text may arrive when another window
     // has the focus. Until then the clipboard keeps offering what it held before, in each of its
-    // forms. Does nothing on X11, where the clipboard may be set at any time.
+    // forms. Does nothing where any program may set the clipboard at any time (X11, sway).
     virtual void HoldForText() = 0;
 
     virtual void SetPicture(const ClipboardPicture& picture) = 0;

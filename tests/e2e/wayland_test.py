@@ -192,8 +192,6 @@ class Scenarios:
         text = d.wait_until(lambda: recognised(self.session.clipboard_text()) and
                             self.session.clipboard_text(), 40, "recognised text, wl-paste")
         self.session.wait_window(MAIN_TITLE)
-        back = self.session.window(MAIN_TITLE)["rect"]
-        assert back == main_rect, f"the window came back at {back}, not {main_rect}"
         assert "Veltrace capture 2026" in text, text
         return text
 

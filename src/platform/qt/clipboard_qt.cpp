@@ -19,6 +19,15 @@ QClipboard* SystemClipboard() {
     return qGuiApp ? QGuiApplication::clipboard() : nullptr;
 }
 
+// Whether any program may take the clipboard at any time: on X11, and on sway (wlroots). There
+// the text takes the clipboard when it comes, so that clipboard managers, which copy each new
+// clipboard, see it. GNOME and KDE Plasma give it only to the program with the keyboard focus.
+bool ClipboardOpenToAll() {
+    return QGuiApplication::platformName() == QLatin1String("xcb") ||
+           qEnvironmentVariable("XDG_CURRENT_DESKTOP")
+               .contains(QLatin1String("sway"), Qt::CaseInsensitive);
+}
+
 // The clipboard's content when the program holds the clipboard for a text still to come.
 HeldClipboard* Held(QClipboard& clipboard) {
     return qobject_cast<HeldClipboard*>(const_cast<QMimeData*>(clipboard.mimeData()));
@@ -83,7 +92,7 @@ void QtClipboard::SetText(const Text& text) {
 
 void QtClipboard::HoldForText() {
     QClipboard* clipboard = SystemClipboard();
-    if (!clipboard || QGuiApplication::platformName() == QLatin1String("xcb")) return;
+    if (!clipboard || ClipboardOpenToAll()) return;
     clipboard->setMimeData(new HeldClipboard(clipboard->mimeData()));
 }
 
