@@ -41,6 +41,7 @@ ESCAPE = 0xff1b
 # (name, virtual monitor, scale, mutter's layout mode)
 SETUPS = [("100%", "1920x1080", 1, "physical"), ("200%", "3840x2160", 2, "physical"),
           ("150%", "2880x1620", 1.5, "logical")]
+SETUPS = [s for s in SETUPS if s[0] in os.environ.get("VT_GNOME_SETUPS", "100% 200% 150%").split()]
 # How far the frozen screen may differ from the shell's screenshot: nothing at a whole scale; at a
 # fractional one Qt draws at 2 and the shell shrinks it.
 ALLOWED_SHARE = {"physical": 0.0, "logical": 0.02}
@@ -97,6 +98,9 @@ class GnomeSession:
         script = (f'echo "$DBUS_SESSION_BUS_ADDRESS" > {bus_file}; '
                   f'gsettings set org.gnome.shell enabled-extensions "[\'{EXTENSION}\']"; '
                   f'gsettings set org.gnome.mutter experimental-features "{features}"; '
+                  # The shell's notices (unsafe mode, no screen lock) would come and go between
+                  # the screenshots that the test compares.
+                  "gsettings set org.gnome.desktop.notifications show-banners false; "
                   "(sleep 3; exec pipewire) & "
                   f"exec gnome-shell --headless --wayland --no-x11 --virtual-monitor {monitor} "
                   "--wayland-display=wayland-e2e")
@@ -119,6 +123,11 @@ class GnomeSession:
                    "/org/freedesktop/impl/portal/PermissionStore",
                    "org.freedesktop.impl.portal.PermissionStore.SetPermission",
                    "screenshot", "true", "screenshot", "", "['yes']")
+        # The portal starts as a desktop starts it at login, before the program asks it: it
+        # tries every backend installed, which may take long.
+        self.gdbus("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                   "org.freedesktop.DBus.Properties.GetAll", "org.freedesktop.portal.Screenshot",
+                   timeout=120)
         self.eval(
             "const C = imports.gi.Clutter; const seat = C.get_default_backend().get_default_seat();"
             "global._e2ePointer = seat.create_virtual_device(C.InputDeviceType.POINTER_DEVICE);"
@@ -127,10 +136,11 @@ class GnomeSession:
     def env(self):
         return dict(self.base_env, DBUS_SESSION_BUS_ADDRESS=self.bus)
 
-    def gdbus(self, destination, path, method, *args, check=True):
-        result = subprocess.run(["gdbus", "call", "--session", "--dest", destination,
-                                 "--object-path", path, "--method", method, *args],
-                                env=self.env(), capture_output=True, text=True, timeout=30)
+    def gdbus(self, destination, path, method, *args, check=True, timeout=25):
+        result = subprocess.run(["gdbus", "call", "--session", "--timeout", str(timeout),
+                                 "--dest", destination, "--object-path", path, "--method", method,
+                                 *args], env=self.env(), capture_output=True, text=True,
+                                timeout=timeout + 5)
         if check and result.returncode != 0:
             raise AssertionError(f"{method}: {result.stderr.strip()}")
         return result.stdout
@@ -247,9 +257,16 @@ class Scenarios:
         session.move(*button)
         time.sleep(0.3)
         before = session.screenshot(os.path.join(session.work, "before.png"))
+        def overlay_shown():
+            return any(w[3] >= text[3] and w[0] not in (MAIN_TITLE, "e2e-text")
+                       for w in session.windows())
+
         session.click(*button)
-        d.wait_until(lambda: any(w[3] >= text[3] and w[0] != MAIN_TITLE and w[0] != "e2e-text"
-                                 for w in session.windows()), 20, "the overlay")
+        try:
+            d.wait_until(overlay_shown, 60, "the overlay")
+        except AssertionError:
+            session.screenshot(os.path.join(session.work, "no-overlay.png"))
+            raise
         session.move(*start)
         time.sleep(1.0)  # the tips panel slides in
         frozen = session.screenshot(os.path.join(session.work, "frozen.png"))
@@ -297,8 +314,13 @@ class Scenarios:
             session.act_on_window("e2e-text",
                                   f"move_frame(true, 0, {int(40 * session.layout_scale)})")
             place = (int(1000 * session.layout_scale), int(500 * session.layout_scale))
-            session.act_on_window(MAIN_TITLE, f"move_frame(true, {place[0]}, {place[1]})")
-            time.sleep(0.5)
+
+            def moved():
+                session.act_on_window(MAIN_TITLE, f"move_frame(true, {place[0]}, {place[1]})")
+                time.sleep(0.3)
+                return session.window(MAIN_TITLE)[1:3] == list(place)
+
+            d.wait_until(moved, 20, "the main window at its place")
             main = session.window(MAIN_TITLE)
             text = session.window("e2e-text")
 
