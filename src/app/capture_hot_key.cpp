@@ -25,8 +25,11 @@ CaptureHotKey::CaptureHotKey(std::function<void()> onPress, std::function<void(M
     portal_ = std::make_unique<GlobalShortcutsPortal>(
         QStringLiteral("capture"), QString::fromUtf8("截图识别文字"), QStringLiteral("F4"),
         [this](GlobalShortcutsPortal::State state) {
-            // Otherwise the command stays in force, as announced.
-            if (state == GlobalShortcutsPortal::State::kBound) SetMode(Mode::kDesktop);
+            // Only a shortcut with a key (or seen pressed) makes F4 work; otherwise the command
+            // stays in force, as announced.
+            const bool bound = state == GlobalShortcutsPortal::State::kBound;
+            if (bound != (mode_ == Mode::kDesktop))
+                SetMode(bound ? Mode::kDesktop : Mode::kCommand);
         },
         std::move(onPress));
 }
@@ -61,7 +64,7 @@ QString CaptureHotKey::Explanation(Mode mode) {
                 "F4 通过桌面的全局快捷键开始截图；可在桌面的快捷键设置中更改按键。");
         case Mode::kCommand:
             return QString::fromUtf8(
-                "桌面不提供全局快捷键接口：请在桌面的键盘快捷键设置中把 F4 绑定到命令 "
+                "桌面没有为本程序绑定全局快捷键：请在桌面的键盘快捷键设置中把 F4 绑定到命令 "
                 "veltrace --capture，按下即在本程序中开始截图。");
         case Mode::kUnavailable:
             break;

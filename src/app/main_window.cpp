@@ -1,24 +1,34 @@
 #include "app/main_window.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QMenu>
 
 #include "app/outer_size.h"
 #include "text/codepage.h"
 
 namespace vt {
+namespace {
+
+// How long a message in the status line stays before the F4 hint comes back.
+constexpr int kStatusMessageMs = 4000;
+
+}  // namespace
 
 MainWindow::MainWindow(ShellServices services)
     : services_(std::move(services)),
       controls_(BuildMainWindowControls(this)),
       workerServices_(this, controls_.progress, controls_.timer, [this] { Destroy(); }),
       keepLineBreaks_(new QAction(QStringLiteral("保留换行"), this)),
-      keptSwitches_(services_.settingsFile) {
+      keptSwitches_(services_.settingsFile),
+      stepAside_(*this) {
     setWindowTitle(QString::fromUtf8(kMainWindowTitle));
     move(kDesignPosition);
     SetOuterSize(this, kMainWindowOuterSize);
     keepLineBreaks_->setObjectName(QStringLiteral("保留换行"));
     keepLineBreaks_->setCheckable(true);
+    hintReturn_.setSingleShot(true);
+    hintReturn_.setInterval(kStatusMessageMs);
     BindEvents();
     KeepSettings();
 }
@@ -40,6 +50,8 @@ void MainWindow::BindEvents() {
     connect(c.resultBox, &QWidget::customContextMenuRequested, this, &MainWindow::ShowResultMenu);
     connect(keepLineBreaks_, &QAction::toggled, this,
             [values = services_.values](bool on) { values->keepLineBreaks = on; });
+    connect(&hintReturn_, &QTimer::timeout, this, &MainWindow::ReturnToHotKeyHint);
+    c.statusLabel->installEventFilter(this);
 }
 
 void MainWindow::KeepSettings() {
@@ -66,8 +78,23 @@ void MainWindow::OnCreated() {
 }
 
 void MainWindow::ShowHotKeyMode(CaptureHotKey::Mode mode) {
-    controls_.statusLabel->setText(CaptureHotKey::StatusText(mode));
+    hotKeyHint_ = CaptureHotKey::StatusText(mode);
+    controls_.statusLabel->setText(hotKeyHint_);
     controls_.statusLabel->setToolTip(CaptureHotKey::Explanation(mode));
+}
+
+void MainWindow::ReturnToHotKeyHint() {
+    controls_.statusLabel->setText(hotKeyHint_);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Counted from the first time the message is drawn, so that a hidden window loses none of it.
+    if (watched == controls_.statusLabel && event->type() == QEvent::Paint &&
+        !hotKeyHint_.isEmpty() && controls_.statusLabel->text() != hotKeyHint_ &&
+        !hintReturn_.isActive()) {
+        hintReturn_.start();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::Destroy() {

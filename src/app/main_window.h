@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "app/shell_services.h"
 #include "app/viewer_window.h"
 #include "platform/qt/qt_main_window_services.h"
+#include "platform/qt/window_step_aside.h"
 
 namespace vt {
 
@@ -54,6 +56,7 @@ class MainWindow : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void BindEvents();
@@ -63,6 +66,9 @@ class MainWindow : public QWidget {
     void ShowResultMenu(const QPoint& position);
     void CopyResultToClipboard();
     void ShowHotKeyMode(CaptureHotKey::Mode mode);
+    // Another text in the status line (the token check's) stays a few seconds once drawn, then
+    // the line says again how F4 works; its tool tip says so all along.
+    void ReturnToHotKeyHint();
     // Compresses imageBytes as JPEG when 选择框1 is checked; a failed re-encoding keeps them.
     void CompressImageBytes();
 
@@ -71,7 +77,10 @@ class MainWindow : public QWidget {
     QtMainWindowServices workerServices_;
     QAction* keepLineBreaks_;
     KeptSwitches keptSwitches_;
+    WindowStepAside stepAside_;
     std::unique_ptr<CaptureHotKey> hotKey_;
+    QString hotKeyHint_;  // the status line's text for the F4 mode; empty on X11
+    QTimer hintReturn_;
     QPointer<ViewerWindow> viewer_;
     bool capturing_ = false;
     bool destroyed_ = false;

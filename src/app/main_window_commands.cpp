@@ -52,7 +52,7 @@ void MainWindow::CaptureCommand() {
     if (capturing_ || destroyed_) return;
     capturing_ = true;
     if (controls_.hideWhileCapturing->isChecked()) {
-        hide();
+        stepAside_.StepAside();
         Pause(kHideDelayMs);
         if (destroyed_) return;  // ended during the pause
     }
@@ -60,13 +60,13 @@ void MainWindow::CaptureCommand() {
     // The program may have ended while the overlay was up.
     if (destroyed_) return;
     if (captured == 0) {
-        show();
+        stepAside_.ComeBack();
         capturing_ = false;
         return;
     }
     controls_.picture->SetPicture(services_.capturedBmp());
     services_.values->imageBytes.Set(controls_.picture->Picture());
-    show();
+    stepAside_.ComeBack();
     CompressImageBytes();  // the picture box keeps showing the BMP
     StartRecognition(1);
     capturing_ = false;

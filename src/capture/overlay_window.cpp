@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "capture/selection_machine.h"
+#include "platform/qt/session_kind.h"
 
 namespace vt {
 
@@ -98,6 +99,10 @@ OverlayWindow::OverlayWindow(QScreen* screen, const Rect& pixels, const QImage& 
 }
 
 qreal OverlayWindow::Scale() const {
+    // A Wayland compositor sizes the full-screen window itself: its logical pixels span the
+    // output's device pixels, whatever scale Qt draws at (GNOME's physical layout mode reports
+    // outputs in device pixels; a fractional scale is drawn at the next whole one).
+    if (WaylandPlatform() && width() > 0) return qreal(pixels_.right - pixels_.left + 1) / width();
     return windowHandle() ? windowHandle()->devicePixelRatio() : devicePixelRatioF();
 }
 

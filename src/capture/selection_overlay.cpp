@@ -60,8 +60,10 @@ DesktopLayout LayoutOf(const std::vector<ScreenArea>& areas) {
 
 }  // namespace
 
-SelectionOverlay::SelectionOverlay(CaptureState& state, const DesktopCopy& desktop)
+SelectionOverlay::SelectionOverlay(CaptureState& state, const DesktopCopy& desktop,
+                                   Clipboard& clipboard)
     : state_(state),
+      clipboard_(clipboard),
       canvas_(desktop.pixels, desktop.origin),
       layout_(LayoutOf(ShownAreas(desktop))),
       machine_(state, *this),
@@ -261,7 +263,10 @@ Colour SelectionOverlay::PixelUnderPointer() const {
 }
 
 void SelectionOverlay::KeepPicture(const Rect& area) {
-    // Handed to the main window inside the program: the user's clipboard stays as it was.
+    // Handed to the main window inside the program. The clipboard is only held for the text to
+    // come, while the confirming input is fresh and the overlay has the focus, which a Wayland
+    // desktop requires; until the text comes it keeps offering what the user had on it.
+    clipboard_.HoldForText();
     const QRect rect = QRect(QPoint(area.left, area.top), QPoint(area.right, area.bottom))
                            .translated(-canvas_.Origin());
     state_.capturedBmp = DibToBmp(DibOfImage(canvas_.Screen().copy(rect)));

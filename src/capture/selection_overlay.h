@@ -17,6 +17,7 @@
 #include "capture/overlay_host.h"
 #include "capture/overlay_window.h"
 #include "capture/selection_machine.h"
+#include "platform/clipboard.h"
 #include "platform/qt/screen_grab.h"
 
 class QEventLoop;
@@ -28,7 +29,7 @@ class TipsPanel;
 class SelectionOverlay final : private OverlayHost, private OverlayWindowEvents {
   public:
     // `desktop` is the frozen desktop; screens without a Qt screen to show them are left out.
-    SelectionOverlay(CaptureState& state, const DesktopCopy& desktop);
+    SelectionOverlay(CaptureState& state, const DesktopCopy& desktop, Clipboard& clipboard);
     ~SelectionOverlay() override;
 
     // Resets the selection state, shows the windows with the overlay's own pointer, grabs the
@@ -73,6 +74,7 @@ class SelectionOverlay final : private OverlayHost, private OverlayWindowEvents 
     void SlidePanelIn();
 
     CaptureState& state_;
+    Clipboard& clipboard_;
     OverlayCanvas canvas_;
     DesktopLayout layout_;
     SelectionMachine machine_;

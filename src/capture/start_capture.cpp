@@ -6,6 +6,7 @@
 
 #include "capture/frozen_screen.h"
 #include "capture/selection_overlay.h"
+#include "platform/qt/clipboard_qt.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/screen_grab.h"
 #include "text/codepage.h"
@@ -30,7 +31,8 @@ int RunCapture(CaptureState& state, DesktopCopy& desktop) {
         state.cursorSnapshot = TakeCursorSnapshot(desktop.pointer);
         DrawCursorSnapshot(desktop.pixels, desktop.origin, state.cursorSnapshot);
     }
-    SelectionOverlay overlay(state, desktop);
+    QtClipboard clipboard;
+    SelectionOverlay overlay(state, desktop, clipboard);
     overlay.RunModal();
     if (overlay.InputTaken()) {
         TellCaptureFailed("键盘或鼠标正被其他程序占用，本次截图已取消，请稍后再试");

@@ -15,6 +15,12 @@ class Clipboard {
     // The clipboard's text; empty when it holds none.
     virtual Text GetText() = 0;
 
+    // Takes the clipboard now for a text that SetText gives later. Wayland desktops (GNOME and
+    // KDE Plasma) let only the program with the keyboard focus set the clipboard, so this is
+    // called while the user's confirming input is fresh; the text may arrive when another window
+    // has the focus. Until then the clipboard keeps offering what it held before, in each of its
+    // forms. Does nothing where any program may set the clipboard at any time (X11, sway).
+    virtual void HoldForText() = 0;
     // Empties the clipboard.
     virtual void Clear() = 0;
 

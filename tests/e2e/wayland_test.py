@@ -202,6 +202,10 @@ class Scenarios:
         output that holds the pointer, and there alone."""
         outputs = self.session.swaymsg("-t", "get_outputs")
         largest = max(o["scale"] for o in outputs)
+        held, area = self.session.device_area(main_rect)
+        shown = (frozen[held][area] == before[held][area]).all(axis=2).mean()
+        assert shown < 0.5, f"the main window still shows in the frozen copy ({shown:.2f})"
+
         pointer_rect = {"x": pointer_at[0] - 32, "y": pointer_at[1] - 32, "width": 64,
                         "height": 52}
         for output in outputs:

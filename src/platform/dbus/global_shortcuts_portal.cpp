@@ -45,12 +45,12 @@ QString SessionPathOf(const QVariantMap& results) {
     return handle.toString();
 }
 
-// The key the desktop reports for shortcut `id`, from BindShortcuts' results.
-QString TriggerOf(const QVariantMap& results, const QString& id) {
-    const QVariant value = results.value(QStringLiteral("shortcuts"));
-    if (!value.canConvert<QDBusArgument>()) return {};
+// The key the desktop reports for shortcut `id` in a list of shortcuts (D-Bus a(sa{sv})); empty
+// when the list does not hold it or gives it no key.
+QString TriggerOf(const QVariant& shortcuts, const QString& id) {
+    if (!shortcuts.canConvert<QDBusArgument>()) return {};
     Shortcuts bound;
-    value.value<QDBusArgument>() >> bound;
+    shortcuts.value<QDBusArgument>() >> bound;
     for (const Shortcut& shortcut : bound) {
         if (shortcut.id == id) {
             return shortcut.properties.value(QStringLiteral("trigger_description")).toString();
@@ -86,6 +86,9 @@ GlobalShortcutsPortal::~GlobalShortcutsPortal() {
     bus.disconnect(QLatin1String(kPortalService), QLatin1String(kPortalPath),
                    QLatin1String(kInterface), QStringLiteral("Activated"), this,
                    SLOT(OnActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    bus.disconnect(QLatin1String(kPortalService), QLatin1String(kPortalPath),
+                   QLatin1String(kInterface), QStringLiteral("ShortcutsChanged"), this,
+                   SLOT(OnShortcutsChanged(QDBusMessage)));
     // Closing the session releases the shortcut at once.
     bus.asyncCall(QDBusMessage::createMethodCall(QLatin1String(kPortalService), sessionPath_,
                                                  QStringLiteral("org.freedesktop.portal.Session"),
@@ -139,6 +142,9 @@ void GlobalShortcutsPortal::BindShortcut(const QString& sessionPath) {
     bus.connect(QLatin1String(kPortalService), QLatin1String(kPortalPath),
                 QLatin1String(kInterface), QStringLiteral("Activated"), this,
                 SLOT(OnActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    bus.connect(QLatin1String(kPortalService), QLatin1String(kPortalPath),
+                QLatin1String(kInterface), QStringLiteral("ShortcutsChanged"), this,
+                SLOT(OnShortcutsChanged(QDBusMessage)));
     const Shortcuts shortcuts{{id_,
                                {{QStringLiteral("description"), description_},
                                 {QStringLiteral("preferred_trigger"), preferredKey_}}}};
@@ -151,15 +157,35 @@ void GlobalShortcutsPortal::BindShortcut(const QString& sessionPath) {
                 SetState(State::kRefused);
                 return;
             }
-            trigger_ = TriggerOf(answer.results, id_);
-            SetState(State::kBound);
+            // A desktop may accept the shortcut without binding a key to it (KDE Plasma does when
+            // it cannot show its settings): then F4 does nothing yet.
+            SetTrigger(TriggerOf(answer.results.value(QStringLiteral("shortcuts")), id_));
         });
 }
 
 void GlobalShortcutsPortal::OnActivated(const QDBusObjectPath& session, const QString& shortcut,
                                         qulonglong, const QVariantMap&) {
-    if (state_ != State::kBound || session.path() != sessionPath_ || shortcut != id_) return;
+    if (state_ != State::kBound && state_ != State::kUnbound) return;
+    if (session.path() != sessionPath_ || shortcut != id_) return;
+    // A press shows that the user bound a key in the desktop's settings.
+    if (state_ == State::kUnbound) SetState(State::kBound);
     onPress_();
+}
+
+// The user changed the shortcut's key in the desktop's settings.
+void GlobalShortcutsPortal::OnShortcutsChanged(const QDBusMessage& changed) {
+    if (state_ != State::kBound && state_ != State::kUnbound) return;
+    const QVariantList arguments = changed.arguments();
+    if (arguments.size() < 2 || arguments[0].value<QDBusObjectPath>().path() != sessionPath_) {
+        return;
+    }
+    SetTrigger(TriggerOf(arguments[1], id_));
+}
+
+void GlobalShortcutsPortal::SetTrigger(const QString& trigger) {
+    trigger_ = trigger;
+    const State state = trigger.isEmpty() ? State::kUnbound : State::kBound;
+    if (state != state_) SetState(state);
 }
 
 void GlobalShortcutsPortal::SetState(State state) {

@@ -2,6 +2,7 @@
 // A global shortcut through the desktop portal's GlobalShortcuts interface, where the desktop
 // offers it (Wayland sessions give programs no other way to see keys meant for other windows).
 
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
@@ -18,14 +19,16 @@ class GlobalShortcutsPortal : public QObject {
   public:
     enum class State {
         kBinding,      // asking the desktop (which may ask the user to confirm the key)
-        kBound,        // presses are reported
+        kBound,        // the desktop reported a key for the shortcut, or a press of it
+        kUnbound,      // the desktop accepted the shortcut without a key; a press binds it
         kUnavailable,  // the desktop offers no GlobalShortcuts interface
         kRefused,      // the desktop or the user declined, or the portal failed
     };
 
     // Asks the portal for one shortcut, `id`, described to the user as `description`, with
     // `preferredKey` as its suggested key (e.g. "F4"). `onState` reports the outcome once it is
-    // known; `onPress` runs on the GUI thread for each press. The shortcut ends with the object.
+    // known, and again when a key is bound later; `onPress` runs on the GUI thread for each
+    // press. The shortcut ends with the object.
     GlobalShortcutsPortal(const QString& id, const QString& description,
                           const QString& preferredKey, std::function<void(State)> onState,
                           std::function<void()> onPress);
@@ -39,12 +42,15 @@ class GlobalShortcutsPortal : public QObject {
   private slots:
     void OnActivated(const QDBusObjectPath& session, const QString& shortcut, qulonglong timestamp,
                      const QVariantMap& options);
+    void OnShortcutsChanged(const QDBusMessage& changed);
 
   private:
     void CheckOffered();
     void CreateSession();
     void BindShortcut(const QString& sessionPath);
     void SetState(State state);
+    // kBound when the desktop gave a key for the shortcut, else kUnbound.
+    void SetTrigger(const QString& trigger);
 
     QString id_, description_, preferredKey_;
     std::function<void(State)> onState_;

@@ -1,5 +1,6 @@
 #pragma once
-// The clipboard on QClipboard (X11 CLIPBOARD selection, or the offscreen platform's own).
+// The clipboard on QClipboard (X11 CLIPBOARD selection, the Wayland selection, or the offscreen
+// platform's own).
 
 #include "platform/clipboard.h"
 
@@ -9,6 +10,7 @@ class QtClipboard final : public Clipboard {
   public:
     void SetText(const Text& text) override;
     Text GetText() override;
+    void HoldForText() override;
     void Clear() override;
     Bytes GetDib() override;
 };

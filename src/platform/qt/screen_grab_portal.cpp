@@ -47,25 +47,23 @@ QPoint Scaled(QPoint logical, double scale) {
 }
 
 // The screenshot shows the outputs where the compositor lays them out, in logical pixels, all
-// enlarged by one scale, the largest of the outputs' scales (sway, GNOME and KDE Plasma alike).
-// Desktop coordinates are the logical layout enlarged by that scale, so that every output's
-// device pixels fit in its own place: an output of that scale is its part of the screenshot pixel
-// for pixel. An output of a smaller scale is only there enlarged, resampled by the compositor; it
-// is brought back to its own device pixels (as exactly as the enlargement allows: 100% beside
-// 200% is undone within a level), at the top-left corner of its place.
+// enlarged by one scale: the largest of the outputs' scales on sway, KDE Plasma and GNOME in its
+// logical layout mode, which with a fractional scale is smaller than the scale that Qt draws at
+// (2 at 150%); 1 on GNOME in its physical layout mode, where the outputs' places and sizes that
+// Qt reports are already device pixels. Desktop coordinates are the screenshot's pixels, so that
+// an output shown at that scale is its part of the screenshot pixel for pixel. An output of a
+// smaller scale is only there enlarged, resampled by the compositor; it is brought back to its
+// own device pixels (as exactly as the enlargement allows: 100% beside 200% is undone within a
+// level), at the top-left corner of its place.
 std::optional<DesktopCopy> PlaceOutputs(const QImage& screenshot) {
     const QList<QScreen*> screens = QGuiApplication::screens();
     QRect logicalBox;
-    double desktopScale = 0;
-    for (QScreen* screen : screens) {
-        logicalBox |= screen->geometry();
-        desktopScale = std::max(desktopScale, screen->devicePixelRatio());
-    }
+    for (QScreen* screen : screens) logicalBox |= screen->geometry();
     if (logicalBox.isEmpty() || screenshot.isNull()) return std::nullopt;
     const double scale = double(screenshot.width()) / logicalBox.width();
     // A picture of another shape than the outputs' layout is not one this mapping knows.
     if (std::abs(scale * logicalBox.height() - screenshot.height()) > scale) return std::nullopt;
-    desktopScale = std::max(desktopScale, scale);
+    const double desktopScale = std::max(scale, 1.0);
 
     DesktopCopy copy;
     const QRect desktop = Scaled(logicalBox, desktopScale);
@@ -77,9 +75,9 @@ std::optional<DesktopCopy> PlaceOutputs(const QImage& screenshot) {
     for (QScreen* screen : screens) {
         const QRect logical = screen->geometry();
         const QRect part = Scaled(logical.translated(-logicalBox.topLeft()), scale);
-        const QRect device(
-            Scaled(logical.topLeft(), desktopScale),
-            Scaled(QRect(QPoint(), logical.size()), screen->devicePixelRatio()).size());
+        const double outputScale = std::min(screen->devicePixelRatio(), desktopScale);
+        const QRect device(Scaled(logical.topLeft(), desktopScale),
+                           Scaled(QRect(QPoint(), logical.size()), outputScale).size());
         const QPoint at = device.topLeft() - copy.origin;
         if (device.size() == part.size()) {
             painter.drawImage(at, screenshot, part);
@@ -97,7 +95,8 @@ std::optional<DesktopCopy> PlaceOutputs(const QImage& screenshot) {
     const QPoint pointer = QCursor::pos();
     const QScreen* home = QGuiApplication::screenAt(pointer);
     copy.pointer = home ? Scaled(home->geometry().topLeft(), desktopScale) +
-                              Scaled(pointer - home->geometry().topLeft(), home->devicePixelRatio())
+                              Scaled(pointer - home->geometry().topLeft(),
+                                     std::min(home->devicePixelRatio(), desktopScale))
                         : copy.origin;
     return copy;
 }

@@ -125,6 +125,24 @@ TEST_F(AppFixture, CreatedHandlerStartsTokenCheckSetsDeviceIdAndReportsMissingHo
     EXPECT_TRUE(window->Controls().statusLabel->text().contains("F4"));
 }
 
+// The token check's first-start message takes the status line for a while; then the line says
+// again how F4 works, which its tool tip says all along.
+TEST_F(AppFixture, StatusMessageGivesTheLineBackToTheHotKeyHint) {
+    window->OnCreated();
+    QLabel* label = window->Controls().statusLabel;
+    const QString hint = label->text();
+    const QString explanation = label->toolTip();
+    ASSERT_TRUE(hint.contains("F4"));
+    const QString message = QString::fromUtf8("本次以自动获取更新！");
+    window->WorkerServices().SetControlText(control::kStatusLabel, FromQString(message));
+    EXPECT_EQ(label->text(), message);
+    QTest::qWait(1000);
+    EXPECT_EQ(label->text(), message);
+    EXPECT_EQ(label->toolTip(), explanation);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label->text() == hint; }, 10000));
+    EXPECT_EQ(label->toolTip(), explanation);
+}
+
 TEST_F(AppFixture, EveryHotKeyStatusFitsTheStatusLabelInTheProgramsFont) {
     const QString family = QStringLiteral("Noto Sans CJK SC");
     if (!QFontDatabase::families().contains(family)) GTEST_SKIP() << "needs fonts-noto-cjk";

@@ -50,6 +50,13 @@ StandInPortal::Script Offering(bool globalShortcuts, uint createSessionCode, uin
     return script;
 }
 
+// What KDE Plasma answers when it cannot show its shortcut settings: granted, with no key.
+StandInPortal::Script Unbound() {
+    StandInPortal::Script script;
+    script.boundTrigger.clear();
+    return script;
+}
+
 struct Registration {
     std::optional<State> state;
     int presses = 0;
@@ -68,6 +75,7 @@ TEST(GlobalShortcutsPortalTest, RegistersF4OrReportsWhyNot) {
         {"interface not offered", Offering(false, 0, 0), State::kUnavailable, {kGet}},
         {"session refused", Offering(true, 1, 0), State::kRefused, {kGet, kCreate}},
         {"user declined the key", Offering(true, 0, 1), State::kRefused, {kGet, kCreate, kBind}},
+        {"accepted without a key", Unbound(), State::kUnbound, {kGet, kCreate, kBind}},
         {"no portal", std::nullopt, State::kUnavailable, {}},
     };
     for (const ShortcutCase& c : cases) {
@@ -101,6 +109,27 @@ TEST(GlobalShortcutsPortalTest, AsksForF4AndReportsOnlyItsOwnPresses) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return registration.presses >= 2; }, 5000));
     QTest::qWait(100);
     EXPECT_EQ(registration.presses, 2);
+}
+
+// A shortcut accepted without a key becomes bound once the desktop reports a key for it or a
+// press of it arrives, and unbound again when its key is taken away.
+TEST(GlobalShortcutsPortalTest, AShortcutWithoutAKeyIsBoundByAKeyOrAPress) {
+    {
+        StandInPortal portal(Unbound());
+        Registration registration;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return registration.state == State::kUnbound; }, 5000));
+        portal.ChangeTrigger(QStringLiteral("capture"), QStringLiteral("Ctrl+F4"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return registration.state == State::kBound; }, 5000));
+        EXPECT_EQ(registration.shortcut->Trigger(), QStringLiteral("Ctrl+F4"));
+        portal.ChangeTrigger(QStringLiteral("another"), QStringLiteral("F5"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return registration.state == State::kUnbound; }, 5000));
+    }
+    StandInPortal portal(Unbound());
+    Registration registration;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return registration.state == State::kUnbound; }, 5000));
+    portal.Activate(portal.SessionPath(), QStringLiteral("capture"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return registration.presses == 1; }, 5000));
+    EXPECT_EQ(registration.state, State::kBound);
 }
 
 // The outputs as the test's platform reports them (outputs.json), like a Wayland compositor:
@@ -200,25 +229,36 @@ TEST_F(PortalScreenSourceTest, EachOutputGetsItsOwnDevicePixelsFromTheScreenshot
     EXPECT_EQ(copy->pointer, QPoint(640 + 160, 100));
 }
 
-// A compositor may also give the layout at scale 1: every output still gets its device pixels'
-// place, the scaled one enlarged from what the screenshot holds.
-TEST_F(PortalScreenSourceTest, AScreenshotSmallerThanTheDevicePixelsIsEnlarged) {
-    const QImage left = Pattern(kLeftOutput.size(), 3);
-    QImage screenshot(640, 200, QImage::Format_RGB32);
+// A screenshot at a smaller scale than Qt draws an output at holds that output's device pixels:
+// GNOME in its physical layout mode (scale 1, the outputs' places in device pixels) and GNOME
+// at a fractional scale (150%: Qt draws at 2, the screen shows 1.5 device pixels a logical one).
+TEST_F(PortalScreenSourceTest, AScreenshotAtASmallerScaleIsTheDevicePixels) {
+    {
+        SCOPED_TRACE("physical layout");
+        const QImage screenshot = Pattern(QSize(640, 200), 3);
+        const std::optional<DesktopCopy> copy = GrabAnswering(screenshot);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->pixels.size(), QSize(640, 200));
+        ASSERT_EQ(copy->screens.size(), 2u);
+        EXPECT_EQ(copy->screens[0].pixels, QRect(0, 0, 320, 200));
+        EXPECT_EQ(copy->screens[1].pixels, QRect(320, 0, 320, 200));
+        EXPECT_EQ(Mismatches(copy->pixels, screenshot), 0);
+    }
+    SCOPED_TRACE("150%");
+    const QImage right = Pattern(QSize(480, 300), 4);
+    QImage screenshot(960, 300, QImage::Format_RGB32);
     screenshot.fill(qRgb(40, 90, 160));
     QPainter painter(&screenshot);
-    painter.drawImage(0, 0, left);
+    painter.drawImage(480, 0, right);
     painter.end();
-
     const std::optional<DesktopCopy> copy = GrabAnswering(screenshot);
     ASSERT_TRUE(copy);
-    EXPECT_EQ(copy->pixels.size(), QSize(1280, 400));
+    EXPECT_EQ(copy->pixels.size(), QSize(960, 300));
     ASSERT_EQ(copy->screens.size(), 2u);
     EXPECT_EQ(copy->screens[0].pixels, QRect(0, 0, 320, 200));
-    EXPECT_EQ(copy->screens[1].pixels, QRect(640, 0, 640, 400));
-    EXPECT_EQ(Mismatches(copy->pixels.copy(copy->screens[0].pixels), left), 0);
-    EXPECT_EQ(copy->pixels.pixel(640, 0), qRgb(40, 90, 160));
-    EXPECT_EQ(copy->pixels.pixel(1279, 399), qRgb(40, 90, 160));
+    EXPECT_EQ(copy->screens[1].pixels, QRect(480, 0, 480, 300));
+    EXPECT_EQ(Mismatches(copy->pixels.copy(copy->screens[1].pixels), right), 0);
+    EXPECT_EQ(copy->pixels.pixel(0, 0), qRgb(40, 90, 160));
 }
 
 struct RefusalCase {

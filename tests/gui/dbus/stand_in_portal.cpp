@@ -2,6 +2,7 @@
 
 #include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QUrl>
@@ -19,6 +20,37 @@ QVariantMap OptionsOf(const QDBusMessage& call) {
     return last.toMap();
 }
 
+// One shortcut as the portal reports it, D-Bus type (sa{sv}).
+struct ReportedShortcut {
+    QString id;
+    QVariantMap properties;
+};
+
+QDBusArgument& operator<<(QDBusArgument& out, const ReportedShortcut& shortcut) {
+    out.beginStructure();
+    out << shortcut.id << shortcut.properties;
+    out.endStructure();
+    return out;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& in, ReportedShortcut& shortcut) {
+    in.beginStructure();
+    in >> shortcut.id >> shortcut.properties;
+    in.endStructure();
+    return in;
+}
+
+// The shortcuts list with `shortcut` holding `trigger`; empty without a trigger.
+QVariant ShortcutsWith(const QString& shortcut, const QString& trigger) {
+    QList<ReportedShortcut> list;
+    if (!trigger.isEmpty()) {
+        list.push_back({shortcut,
+                        {{QStringLiteral("description"), QStringLiteral("test")},
+                         {QStringLiteral("trigger_description"), trigger}}});
+    }
+    return QVariant::fromValue(list);
+}
+
 QString RequestPath(const QDBusMessage& call) {
     QString sender = call.service();
     sender.remove(0, 1).replace(QLatin1Char('.'), QLatin1Char('_'));
@@ -28,11 +60,18 @@ QString RequestPath(const QDBusMessage& call) {
 }
 
 }  // namespace
+}  // namespace vt::test
+
+Q_DECLARE_METATYPE(vt::test::ReportedShortcut)
+
+namespace vt::test {
 
 StandInPortal::StandInPortal(Script script)
     : script_(std::move(script)),
       bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus,
                                          QLatin1String(kConnectionName))) {
+    qDBusRegisterMetaType<ReportedShortcut>();
+    qDBusRegisterMetaType<QList<ReportedShortcut>>();
     bus_.registerVirtualObject(QLatin1String(kPath), this);
     bus_.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
 }
@@ -72,7 +111,9 @@ bool StandInPortal::handleMessage(const QDBusMessage& call, const QDBusConnectio
             bound_.insert(id, properties);
         }
         shortcuts.endArray();
-        Respond(call, script_.bindCode, {});
+        Respond(call, script_.bindCode,
+                {{QStringLiteral("shortcuts"),
+                  ShortcutsWith(bound_.firstKey(), script_.boundTrigger)}});
         return true;
     }
     if (member == QLatin1String("Screenshot")) {
@@ -101,6 +142,15 @@ void StandInPortal::Activate(const QString& sessionPath, const QString& shortcut
     activated << QVariant::fromValue(QDBusObjectPath(sessionPath)) << shortcut << qulonglong(1)
               << QVariantMap();
     bus_.send(activated);
+}
+
+void StandInPortal::ChangeTrigger(const QString& shortcut, const QString& trigger) {
+    QDBusMessage changed = QDBusMessage::createSignal(
+        QLatin1String(kPath), QStringLiteral("org.freedesktop.portal.GlobalShortcuts"),
+        QStringLiteral("ShortcutsChanged"));
+    changed << QVariant::fromValue(QDBusObjectPath(sessionPath_))
+            << ShortcutsWith(shortcut, trigger);
+    bus_.send(changed);
 }
 
 }  // namespace vt::test

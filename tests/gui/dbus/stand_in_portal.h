@@ -18,6 +18,7 @@ class StandInPortal : public QDBusVirtualObject {
         bool globalShortcuts = true;
         uint createSessionCode = 0;
         uint bindCode = 0;
+        QString boundTrigger = QStringLiteral("F4");  // empty: bound without a key (KDE Plasma)
         uint screenshotCode = 0;
         QString screenshotFile;  // the file whose URI a granted screenshot returns
     };
@@ -33,6 +34,8 @@ class StandInPortal : public QDBusVirtualObject {
     QString SessionPath() const { return sessionPath_; }
     // Emits the GlobalShortcuts Activated signal for `shortcut` of `sessionPath`.
     void Activate(const QString& sessionPath, const QString& shortcut);
+    // Emits ShortcutsChanged for the session: `shortcut` now has the key `trigger`.
+    void ChangeTrigger(const QString& shortcut, const QString& trigger);
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
     QString introspect(const QString&) const override { return {}; }
