@@ -18,6 +18,7 @@
 #include <set>
 
 #include "capture/selection_overlay.h"
+#include "platform/qt/clipboard_qt.h"
 #include "capture/start_capture.h"
 #include "platform/qt/screen_grab.h"
 
@@ -76,7 +77,8 @@ void BM_DragRedraw(benchmark::State& state) {
     desktop->pixels = ScreenOfSize(desktop->pixels.size());
     const QRect box(desktop->origin, desktop->pixels.size());
     vt::CaptureState captureState;
-    vt::SelectionOverlay overlay(captureState, *desktop);
+    vt::QtClipboard clipboard;
+    vt::SelectionOverlay overlay(captureState, *desktop, clipboard);
     overlay.Open();
     PaintCounter counter;
     for (const auto& window : overlay.Windows()) window->installEventFilter(&counter);

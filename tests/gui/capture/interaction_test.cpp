@@ -297,7 +297,8 @@ TEST_F(Interaction, PanelMovesAwayFromThePointer) {
 
 TEST(OverlayWindow, CoversTheScreenAndSlidesThePanelIn) {
     CaptureState state;
-    SelectionOverlay overlay(state, SyntheticDesktop());
+    QtClipboard clipboard;
+    SelectionOverlay overlay(state, SyntheticDesktop(), clipboard);
     ASSERT_EQ(overlay.Windows().size(), 1u);
     QWidget& window = *overlay.Windows().front();
     QWidget* panel = window.findChild<QWidget*>(QStringLiteral("图片框1"));
@@ -344,7 +345,8 @@ TEST(TwoScreens, SelectionsKeepTheirDesktopPixelsLeftOfThePrimary) {
     };
     for (const Case& c : cases) {
         CaptureState state;
-        SelectionOverlay overlay(state, *desktop);
+        QtClipboard clipboard;
+        SelectionOverlay overlay(state, *desktop, clipboard);
         overlay.Open();
         const auto& windows = overlay.Windows();
         const auto left = std::find_if(windows.begin(), windows.end(),
@@ -377,7 +379,8 @@ TEST(TwoScreens, TheTipsPanelGoesToTheScreenTheWindowsFindThePointerOn) {
     ASSERT_TRUE(desktop);
     desktop->pointer = QPoint(100, 100);  // on the primary screen, as far as the copy knows
     CaptureState state;
-    SelectionOverlay overlay(state, *desktop);
+    QtClipboard clipboard;
+    SelectionOverlay overlay(state, *desktop, clipboard);
     overlay.Open();
     const auto& windows = overlay.Windows();
     const auto windowAt = [&](int left) {

@@ -51,7 +51,7 @@ void OverlayTest::SetUp() {
     state.frameColour = kFrame;
     state.infoFrameColour = kInfoFrame;
     state.infoTextColour = kInfoText;
-    overlay = std::make_unique<SelectionOverlay>(state, desktop);
+    overlay = std::make_unique<SelectionOverlay>(state, desktop, clipboard);
     overlay->Open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
     MoveTo(960, 600);

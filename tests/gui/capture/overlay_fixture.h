@@ -9,6 +9,7 @@
 
 #include "capture/capture_state.h"
 #include "capture/selection_overlay.h"
+#include "platform/qt/clipboard_qt.h"
 #include "platform/qt/screen_grab.h"
 
 namespace vt::test {
@@ -60,6 +61,7 @@ class OverlayTest : public testing::Test {
     CaptureState state;
     DesktopCopy desktop = SyntheticDesktop();
     const QImage screen = desktop.pixels;
+    QtClipboard clipboard;
     std::unique_ptr<SelectionOverlay> overlay;
 };
 

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "capture/selection_overlay.h"
+#include "platform/qt/clipboard_qt.h"
 #include "capture/tips_panel.h"
 #include "platform/qt/screen_grab.h"
 #include "x_desktop.h"
@@ -63,7 +64,7 @@ class Screens : public testing::Test {
         Xdotool("mousemove --sync " + At(pointer));
         std::optional<DesktopCopy> copy = PlatformScreenSource()->Grab();
         ASSERT_TRUE(copy);
-        overlay = std::make_unique<SelectionOverlay>(state, *copy);
+        overlay = std::make_unique<SelectionOverlay>(state, *copy, clipboard);
         overlay->Open();
         for (const auto& window : overlay->Windows()) {
             ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -82,6 +83,7 @@ class Screens : public testing::Test {
     std::vector<Monitor> monitors;
     std::vector<QRect> rects;
     CaptureState state;
+    QtClipboard clipboard;
     std::unique_ptr<SelectionOverlay> overlay;
 };
 
