@@ -8,7 +8,6 @@
 
 #include "service/http/answers.h"
 #include "service/http/recognition_endpoint.h"
-#include "service/http/request_head.h"
 #include "service/token/token_issuer.h"
 
 namespace vt::ocrd {
@@ -23,8 +22,8 @@ enum class BodyState {
 };
 
 struct HttpRequest {
-    const RequestHead& head;
-    std::string_view body;  // empty unless Complete
+    std::string_view query;  // the request target after "?", as sent
+    std::string_view body;   // empty unless Complete
     BodyState bodyState = BodyState::Complete;
 };
 
