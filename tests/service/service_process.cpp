@@ -100,10 +100,15 @@ ServiceProcess::~ServiceProcess() {
 int ServiceProcess::Stop(int signal) {
     if (pid_ <= 0) return -1;
     kill(pid_, signal);
+    return WaitForExit(std::chrono::seconds(60));
+}
+
+int ServiceProcess::WaitForExit(std::chrono::seconds limit) {
+    if (pid_ <= 0) return -1;
     int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto deadline = std::chrono::steady_clock::now() + limit;
     while (waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {  // ignored the signal
+        if (std::chrono::steady_clock::now() > deadline) {
             kill(pid_, SIGKILL);
             waitpid(pid_, &status, 0);
             pid_ = -1;
