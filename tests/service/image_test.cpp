@@ -1,5 +1,6 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -116,6 +117,37 @@ Bytes Encoded(const char* extension, int width, int height, int alpha = -1, int 
     std::vector<std::uint8_t> bytes;
     cv::imencode(extension, image, bytes, parameters);
     return bytes;
+}
+
+// The picture of `rgb` as an interlaced (Adam7) PNG, written by libpng: OpenCV writes none.
+Bytes InterlacedPng(int width, int height) {
+    auto rgb = ColouredText(width, height, 0);
+    std::vector<png_byte> pixels;
+    for (std::uint32_t pixel : rgb) {
+        pixels.insert(pixels.end(),
+                      {static_cast<png_byte>(pixel >> 16), static_cast<png_byte>(pixel >> 8),
+                       static_cast<png_byte>(pixel)});
+    }
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < height; ++y)
+        rows.push_back(&pixels[static_cast<std::size_t>(y) * width * 3]);
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp writer, png_bytep data, png_size_t length) {
+            auto* bytes = static_cast<Bytes*>(png_get_io_ptr(writer));
+            bytes->insert(bytes->end(), data, data + length);
+        },
+        nullptr);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
 }
 
 int WriteToBytes(GifFileType* file, const GifByteType* data, int length) {
@@ -249,6 +281,7 @@ TEST_F(DecodeImageTest, EveryFormatKeepsItsColours) {
         {"TIFF", Encoded(".tiff", width, height)},
         {"16-bit PNG", Encoded(".png", width, height, -1, CV_16U)},
         {"16-bit TIFF", Encoded(".tiff", width, height, -1, CV_16U)},
+        {"interlaced PNG", InterlacedPng(width, height)},
     };
     for (const auto& [name, bytes] : lossless) {
         DecodedImage image = DecodeImage(bytes);
