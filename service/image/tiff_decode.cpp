@@ -126,10 +126,11 @@ DecodedImage DecodeTiff(ByteSpan data, const DecodeLimits& limits) {
     if (!limits.admit(size, chunk + bandBytes)) return problem(ImageProblem::Size);
 
     TIFFRGBAImage reader;
-    if (!TIFFRGBAImageBegin(
-            &reader, tiff.get(), 1,
-            message))  // stop at a broken strip return problem(ImageProblem::Format);
-        std::unique_ptr<TIFFRGBAImage, RgbaImageEnder> ender(&reader);
+    const int stopAtBrokenStrip = 1;
+    if (!TIFFRGBAImageBegin(&reader, tiff.get(), stopAtBrokenStrip, message)) {
+        return problem(ImageProblem::Format);
+    }
+    std::unique_ptr<TIFFRGBAImage, RgbaImageEnder> ender(&reader);
     reader.req_orientation = ORIENTATION_TOPLEFT;
     std::vector<std::uint32_t> rgba(static_cast<std::size_t>(width) * band);
     DecodedImage decoded;
