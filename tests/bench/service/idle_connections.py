@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Time of a normal request to veltrace-ocrd undisturbed and while idle connections are held
-open (half bare TCP, half TLS that stop after the handshake), and the service's memory with them.
+"""Time of a normal request to veltrace-ocrd undisturbed and while hostile clients are held
+connected (bare TCP connections, TLS sessions that stop after the handshake, bodies announced at
+64 MiB of which one byte is sent), the service's memory with them, and the time SIGTERM then takes
+to end it.
 
-Usage: idle_connections.py [--idle N] [--rounds R] BINARY [BINARY...]
+Usage: idle_connections.py [--tcp N] [--tls N] [--bodies N] [--rounds R] BINARY [BINARY...]
 Each binary is started in turn on a free port with fresh certificates; give an older build and
 a newer one to compare them in the same run.
 """
-import argparse, base64, http.client, os, socket, ssl, statistics, subprocess, sys, tempfile
-import threading, time, urllib.parse
+import argparse, base64, http.client, os, resource, socket, ssl, statistics, subprocess, sys
+import tempfile, threading, time, urllib.parse
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "../../.."))
 CLIENT = "client_id=Qm4TvLp8RxK2nHc7WsY3bJfA&client_secret=Zt5uNw2QeLr9Hk3VbP7mXc4JsD8yGa6F"
@@ -52,27 +54,41 @@ def request(port, context, method, target, body=None):
     return time.monotonic() - start
 
 
-def open_idle(port, context, count):
-    """Opens `count` idle connections, the second half with a TLS handshake (done side by
-    side); gives the sockets and how many handshakes completed within the connect limit."""
-    bare = [socket.create_connection(("127.0.0.1", port)) for _ in range(count // 2)]
-    tls, lock = [], threading.Lock()
+def open_hostile(port, context, tcp, tls, bodies):
+    """Opens `tcp` bare connections, then `tls` sessions and `bodies` announced bodies (handshakes
+    fifty side by side); gives the sockets and how many handshakes completed within the connect
+    limit."""
+    bare = []
+    for _ in range(tcp):
+        try:
+            bare.append(socket.create_connection(("127.0.0.1", port), timeout=CONNECT_LIMIT))
+        except OSError:
+            pass
+    wrapped_all, lock = [], threading.Lock()
+    head = (b"POST /rest/2.0/ocr/v1/accurate_basic HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+            b"Content-Length: 67108864\r\n\r\ni")
 
-    def handshake():
-        raw = socket.create_connection(("127.0.0.1", port))
-        raw.settimeout(CONNECT_LIMIT)
+    def handshake(send_body):
+        try:
+            raw = socket.create_connection(("127.0.0.1", port), timeout=CONNECT_LIMIT)
+        except OSError:
+            return
         try:
             wrapped = context.wrap_socket(raw)
+            if send_body:
+                wrapped.sendall(head)
             with lock:
-                tls.append(wrapped)
+                wrapped_all.append(wrapped)
         except OSError:
             raw.close()
-    threads = [threading.Thread(target=handshake) for _ in range(count - count // 2)]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
-    return bare + tls, len(tls)
+    jobs = [False] * tls + [True] * bodies
+    for start in range(0, len(jobs), 50):
+        threads = [threading.Thread(target=handshake, args=(b,)) for b in jobs[start:start + 50]]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+    return bare + wrapped_all, len(bare), len(wrapped_all)
 
 
 def figure(times):
@@ -82,7 +98,7 @@ def figure(times):
     return text + (f" ({failed} of {len(times)} failed)" if failed else "")
 
 
-def measure(binary, image_body, idle, rounds):
+def measure(binary, image_body, counts, rounds):
     with tempfile.TemporaryDirectory() as work:
         certs = work + "/certs"
         subprocess.run(["bash", ROOT + "/scripts/make-certs.sh", certs], check=True,
@@ -105,31 +121,46 @@ def measure(binary, image_body, idle, rounds):
                     "recognition": rounds_of("POST", recognition_target, image_body)}
             rss_calm = memory_kb(process.pid, "VmRSS")
             start = time.monotonic()
-            sockets, handshakes = open_idle(port, context, idle)
+            sockets, connected, handshakes = open_hostile(port, context, *counts)
             opened = time.monotonic() - start
             held = {"token": rounds_of("GET", token_target),
                     "recognition": rounds_of("POST", recognition_target, image_body)}
             rss_held = memory_kb(process.pid, "VmRSS")
+            start = time.monotonic()
+            process.terminate()
+            try:
+                process.wait(timeout=120)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+            stopped = time.monotonic() - start
             for s in sockets:
                 s.close()
         finally:
-            process.terminate()
-            process.wait()
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+    tcp, tls, bodies = counts
     print(f"{binary}")
-    print(f"  {idle} idle connections opened in {opened:.1f} s, "
-          f"{handshakes} of {idle - idle // 2} TLS handshakes completed")
+    print(f"  hostile clients opened in {opened:.1f} s: {connected} of {tcp} TCP connections, "
+          f"{handshakes} of {tls + bodies} TLS handshakes (of which {bodies} send a body)")
     for name in ("token", "recognition"):
         print(f"  {name:12s} undisturbed {figure(calm[name])}   "
-              f"with idle connections {figure(held[name])}")
-    print(f"  resident memory {rss_calm / 1024:.0f} MB, with idle connections {rss_held / 1024:.0f} MB")
+              f"with hostile clients {figure(held[name])}")
+    print(f"  resident memory {rss_calm / 1024:.0f} MB, with them {rss_held / 1024:.0f} MB")
+    print(f"  SIGTERM with them connected: ended after {stopped:.2f} s")
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--idle", type=int, default=200)
+    parser.add_argument("--tcp", type=int, default=5000)
+    parser.add_argument("--tls", type=int, default=1000)
+    parser.add_argument("--bodies", type=int, default=4)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("binaries", nargs="+")
     args = parser.parse_args()
+    limit = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
+    resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit))
     with tempfile.TemporaryDirectory() as work:
         image = work + "/region.png"
         args_ = ["convert", "-size", "800x200", "xc:white", "-font", "Noto-Sans-CJK-SC",
@@ -143,7 +174,7 @@ def main():
             encoded = base64.b64encode(f.read()).decode()
     body = "detect_direction=true&image=" + urllib.parse.quote(encoded, safe="")
     for binary in args.binaries:
-        measure(binary, body.encode(), args.idle, args.rounds)
+        measure(binary, body.encode(), (args.tcp, args.tls, args.bodies), args.rounds)
 
 
 if __name__ == "__main__":
