@@ -60,7 +60,7 @@ unsigned RaiseFileLimit() {
 
 // A socket listening on 127.0.0.1:`port`; throws StartError naming the port and the way out.
 int ListenOnLoopback(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) throw StartError(std::string("cannot make a socket: ") + std::strerror(errno));
     // No SO_REUSEPORT: a second service must not bind the same port and share its connections.
     int on = 1;
@@ -135,8 +135,7 @@ struct ServerCallbacks {
         auto* server = static_cast<OcrServer*>(self);
         if (exchange.route != nullptr && *uploadSize == 0 && !exchange.dispatched &&
             exchange.route->onWorker && exchange.bodyState != BodyState::TooLarge) {
-            server->Dispatch(*static_cast<Shared*>(*context));
-            return MHD_YES;
+            return server->Dispatch(*static_cast<Shared*>(*context)) ? MHD_YES : MHD_NO;
         }
         return server->Handle(exchange, method, uploadData, uploadSize) ? MHD_YES : MHD_NO;
     }
@@ -250,8 +249,7 @@ int OcrServer::TakeBody(Exchange& exchange, const char* data, std::size_t* size)
     }
     if (!bodies_.TryAdd(exchange.bodyShare, *size)) {
         exchange.waitsForBudget = true;
-        SetAside(exchange);  // the piece comes again once a body has gone
-        return true;
+        return SetAside(exchange);  // the piece comes again once a body has gone
     }
     exchange.body.append(data, *size);
     exchange.received += *size;
@@ -259,10 +257,10 @@ int OcrServer::TakeBody(Exchange& exchange, const char* data, std::size_t* size)
     return true;
 }
 
-void OcrServer::Dispatch(const std::shared_ptr<Exchange>& shared) {
+bool OcrServer::Dispatch(const std::shared_ptr<Exchange>& shared) {
     Exchange& exchange = *shared;
     exchange.dispatched = true;
-    SetAside(exchange);
+    if (!SetAside(exchange)) return false;
     workers_.Post([this, shared] {
         Exchange& exchange = *shared;
         try {
@@ -276,6 +274,7 @@ void OcrServer::Dispatch(const std::shared_ptr<Exchange>& shared) {
         std::lock_guard lock(mutex_);
         if (setAside_.erase(&exchange) > 0) MHD_resume_connection(exchange.connection);
     });
+    return true;
 }
 
 int OcrServer::Reply(Exchange& exchange) {
@@ -302,10 +301,12 @@ int OcrServer::Reply(Exchange& exchange) {
     return queued == MHD_YES;
 }
 
-void OcrServer::SetAside(Exchange& exchange) {
+bool OcrServer::SetAside(Exchange& exchange) {
     std::lock_guard lock(mutex_);
+    if (stopping_) return false;  // nothing would resume it
     setAside_.insert(&exchange);
     MHD_suspend_connection(exchange.connection);
+    return true;
 }
 
 // Gives the body's bytes back to the budget and wakes the bodies that waited for them.

@@ -48,9 +48,10 @@ class OcrServer {
     int Handle(Exchange& exchange, const char* method, const char* uploadData,
                std::size_t* uploadSize);
     int TakeBody(Exchange& exchange, const char* data, std::size_t* size);
-    void Dispatch(const std::shared_ptr<Exchange>& exchange);
+    bool Dispatch(const std::shared_ptr<Exchange>& exchange);
     int Reply(Exchange& exchange);
-    void SetAside(Exchange& exchange);
+    // Suspends the connection until its owner resumes it; false once the server stops.
+    bool SetAside(Exchange& exchange);
     void ReleaseBody(Exchange& exchange);
     void End(Exchange& exchange);
 

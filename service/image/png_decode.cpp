@@ -35,14 +35,17 @@ void NoteOversize(png_structp png, png_const_charp message) {
     }
 }
 
-// Every row as 8-bit blue, green, red, alpha.
-void ExpandToBgra(png_structp png, png_infop info) {
+// Every row as 8-bit blue, green, red, and alpha when the file has transparency; gives whether
+// it has.
+bool ExpandToBgr(png_structp png, png_infop info) {
+    const bool alpha = (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) != 0 ||
+                       png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     png_set_expand(png);  // palette to colour, grey below 8 bits to 8, tRNS to alpha
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
     png_set_bgr(png);
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);  // no effect when alpha is there
     png_read_update_info(png, info);
+    return alpha;
 }
 
 // Everything that libpng may leave by a long jump lives in the caller or in plain values.
@@ -52,18 +55,18 @@ ImageProblem Decode(const DecodeLimits& limits, png_structp png, png_infop info,
     png_read_info(png, info);
     const ImageSize size{png_get_image_width(png, info), png_get_image_height(png, info)};
     const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
-    const std::uint64_t rowBytes = static_cast<std::uint64_t>(size.width) * 4;
-    if (!limits.admit(size, interlaced ? rowBytes * size.height : rowBytes)) {
-        return ImageProblem::Size;
-    }
     const int passes = png_set_interlace_handling(png);
-    ExpandToBgra(png, info);
+    const bool alpha = ExpandToBgr(png, info);
+    // Rows with alpha go through a buffer of their own before they are laid on white; those of
+    // the earlier passes of an interlaced file stay in place there for the later ones. Opaque
+    // rows go straight to the picture.
+    const std::uint64_t rowBytes = static_cast<std::uint64_t>(size.width) * (alpha ? 4 : 3);
+    const std::uint64_t gathered = alpha ? (interlaced ? size.height : 1) : 0;
     if (png_get_rowbytes(png, info) != rowBytes) return ImageProblem::Format;
+    if (!limits.admit(size, rowBytes * gathered)) return ImageProblem::Size;
     out.width = static_cast<int>(size.width);
     out.height = static_cast<int>(size.height);
     out.bgr.resize(DecodedBytes(size));
-    // Rows from the earlier passes of an interlaced file stay in place for the later ones.
-    const int gathered = interlaced ? out.height : 1;
     bgra.resize(rowBytes * gathered);
     for (int pass = 0; pass < passes; ++pass) {
         for (int y = 0; y < out.height; ++y) {
@@ -71,12 +74,14 @@ ImageProblem Decode(const DecodeLimits& limits, png_structp png, png_infop info,
                 std::chrono::steady_clock::now() > limits.deadline) {
                 return ImageProblem::Time;
             }
+            std::uint8_t* picture = &out.bgr[static_cast<std::size_t>(y) * out.width * 3];
+            if (!alpha) {
+                png_read_row(png, picture, nullptr);
+                continue;
+            }
             std::uint8_t* row = &bgra[interlaced ? rowBytes * y : 0];
             png_read_row(png, row, nullptr);
-            if (pass + 1 == passes) {
-                AlphaOverWhite(row, &out.bgr[static_cast<std::size_t>(y) * out.width * 3],
-                               out.width);
-            }
+            if (pass + 1 == passes) AlphaOverWhite(row, picture, out.width);
         }
     }
     png_read_end(png, nullptr);

@@ -119,18 +119,22 @@ Bytes Encoded(const char* extension, int width, int height, int alpha = -1, int 
     return bytes;
 }
 
-// The picture of `rgb` as an interlaced (Adam7) PNG, written by libpng: OpenCV writes none.
-Bytes InterlacedPng(int width, int height) {
+// The picture of `rgb` as an interlaced (Adam7) PNG, written by libpng: OpenCV writes none. With
+// `alpha`, every pixel has that alpha.
+Bytes InterlacedPng(int width, int height, int alpha = -1) {
     auto rgb = ColouredText(width, height, 0);
+    const int channels = alpha >= 0 ? 4 : 3;
     std::vector<png_byte> pixels;
     for (std::uint32_t pixel : rgb) {
         pixels.insert(pixels.end(),
                       {static_cast<png_byte>(pixel >> 16), static_cast<png_byte>(pixel >> 8),
                        static_cast<png_byte>(pixel)});
+        if (alpha >= 0) pixels.push_back(static_cast<png_byte>(alpha));
     }
     std::vector<png_bytep> rows;
-    for (int y = 0; y < height; ++y)
-        rows.push_back(&pixels[static_cast<std::size_t>(y) * width * 3]);
+    for (int y = 0; y < height; ++y) {
+        rows.push_back(&pixels[static_cast<std::size_t>(y) * width * channels]);
+    }
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -141,7 +145,8 @@ Bytes InterlacedPng(int width, int height) {
             bytes->insert(bytes->end(), data, data + length);
         },
         nullptr);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7,
+    png_set_IHDR(png, info, width, height, 8,
+                 alpha >= 0 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_write_image(png, rows.data());
@@ -313,15 +318,20 @@ TEST_F(DecodeImageTest, EveryFormatKeepsItsColours) {
     }
     // Transparent and translucent PNG pixels are laid on white, rounded to the nearest level.
     for (int alpha : {0, 128, 255}) {
-        DecodedImage translucent = DecodeImage(Encoded(".png", width, height, alpha));
-        ASSERT_EQ(translucent.problem, ImageProblem::None);
-        for (auto [x, y] : {std::pair{0, 0}, {7, 3}, {29, 19}}) {
-            std::array<int, 3> over = expected(x, y);
-            for (int& level : over) {
-                level =
-                    static_cast<int>(std::lround((level * alpha + 255.0 * (255 - alpha)) / 255));
+        for (bool interlaced : {false, true}) {
+            DecodedImage translucent =
+                DecodeImage(interlaced ? InterlacedPng(width, height, alpha)
+                                       : Encoded(".png", width, height, alpha));
+            ASSERT_EQ(translucent.problem, ImageProblem::None);
+            for (auto [x, y] : {std::pair{0, 0}, {7, 3}, {29, 19}}) {
+                std::array<int, 3> over = expected(x, y);
+                for (int& level : over) {
+                    level = static_cast<int>(
+                        std::lround((level * alpha + 255.0 * (255 - alpha)) / 255));
+                }
+                EXPECT_EQ(ColourAt(translucent.image, x, y), over)
+                    << alpha << (interlaced ? " interlaced " : " ") << x << "," << y;
             }
-            EXPECT_EQ(ColourAt(translucent.image, x, y), over) << alpha << " " << x << "," << y;
         }
     }
 }

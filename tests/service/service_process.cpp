@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/certs/service_certificates.h"
+
 extern char** environ;
 
 namespace vt::ocrd::test {
@@ -40,9 +42,8 @@ std::string ReadLine(int fd, std::chrono::seconds timeout) {
 CertificateDirectory::CertificateDirectory() {
     char pattern[] = "/tmp/ocrd-certs-XXXXXX";
     path_ = mkdtemp(pattern);
-    std::string command =
-        "bash '" VELTRACE_SOURCE_DIR "/scripts/make-certs.sh' '" + path_ + "' >/dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::string error;
+    EXPECT_TRUE(EnsureServiceCertificates(path_, error)) << error;
 }
 
 CertificateDirectory::~CertificateDirectory() {

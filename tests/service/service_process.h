@@ -9,7 +9,8 @@
 
 namespace vt::ocrd::test {
 
-// A temporary directory with ca.pem, server.pem and server.key made by scripts/make-certs.sh.
+// A temporary directory with ca.pem, server.pem and server.key, made by the program's own
+// certificate code, as users get them.
 // Removed when the object goes.
 class CertificateDirectory {
   public:

@@ -6,11 +6,11 @@ as the reference. Each picture goes to a freshly started service.
 Usage: hostile_pictures.py [--only NAME,...] BINARY [BINARY...]
 Give an older build and a newer one to compare them in the same run.
 """
-import argparse, base64, http.client, os, ssl, struct, subprocess, sys, tempfile, time
+import argparse, base64, http.client, os, ssl, struct, subprocess, tempfile, time
 import urllib.parse, zlib
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "../../.."))
-CLIENT = "client_id=Qm4TvLp8RxK2nHc7WsY3bJfA&client_secret=Zt5uNw2QeLr9Hk3VbP7mXc4JsD8yGa6F"
+from idle_connections import CLIENT, ROOT, start_service
+
 SIDE = 8192
 
 
@@ -116,17 +116,6 @@ def pictures(work, only):
             yield name, make()
 
 
-def start(binary, certs):
-    process = subprocess.Popen(
-        [binary, "--port", "0", "--quiet", "--threads", "1", "--cert", certs + "/server.pem",
-         "--key", certs + "/server.key"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-        text=True)
-    line = process.stdout.readline()
-    if not line.startswith("listening on https://127.0.0.1:"):
-        sys.exit(f"{binary} did not start: {line!r}")
-    return process, int(line.rsplit(":", 1)[1])
-
-
 def peak_mb(pid):
     with open(f"/proc/{pid}/status") as status:
         for line in status:
@@ -138,7 +127,7 @@ def peak_mb(pid):
 def measure(binary, certs, body):
     context = ssl.create_default_context(cafile=certs + "/ca.pem")
     context.check_hostname = False
-    process, port = start(binary, certs)
+    process, port = start_service(binary, certs, threads=1)
     try:
         connection = http.client.HTTPSConnection("127.0.0.1", port, context=context, timeout=300)
         connection.request("GET", "/oauth/2.0/token?grant_type=client_credentials&" + CLIENT)

@@ -17,9 +17,10 @@ CONNECT_LIMIT = 15.0   # what the program allows for connecting
 REQUEST_LIMIT = 60.0
 
 
-def start_service(binary, certs):
+def start_service(binary, certs, threads=2):
+    """The service on a free port; gives the process and the port."""
     process = subprocess.Popen(
-        [binary, "--port", "0", "--quiet", "--threads", "2", "--cert", certs + "/server.pem",
+        [binary, "--port", "0", "--quiet", "--threads", str(threads), "--cert", certs + "/server.pem",
          "--key", certs + "/server.key"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
         text=True)
     line = process.stdout.readline()
