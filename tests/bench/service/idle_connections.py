@@ -8,7 +8,7 @@ Usage: idle_connections.py [--tcp N] [--tls N] [--bodies N] [--rounds R] BINARY 
 Each binary is started in turn on a free port with fresh certificates; give an older build and
 a newer one to compare them in the same run.
 """
-import argparse, base64, http.client, os, resource, socket, ssl, statistics, subprocess, sys
+import argparse, base64, errno, http.client, os, resource, socket, ssl, statistics, subprocess, sys
 import tempfile, threading, time, urllib.parse
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "../../.."))
@@ -20,9 +20,9 @@ REQUEST_LIMIT = 60.0
 def start_service(binary, certs, threads=2):
     """The service on a free port; gives the process and the port."""
     process = subprocess.Popen(
-        [binary, "--port", "0", "--quiet", "--threads", str(threads), "--cert", certs + "/server.pem",
-         "--key", certs + "/server.key"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-        text=True)
+        [binary, "--port", "0", "--quiet", "--threads", str(threads), "--cert",
+         certs + "/server.pem", "--key", certs + "/server.key"], stdout=subprocess.PIPE,
+        stderr=subprocess.DEVNULL, text=True)
     line = process.stdout.readline()
     if not line.startswith("listening on https://127.0.0.1:"):
         sys.exit(f"{binary} did not start: {line!r}")
@@ -56,15 +56,18 @@ def request(port, context, method, target, body=None):
 
 
 def open_hostile(port, context, tcp, tls, bodies):
-    """Opens `tcp` bare connections, then `tls` sessions and `bodies` announced bodies (handshakes
-    fifty side by side); gives the sockets and how many handshakes completed within the connect
-    limit."""
+    """Opens `tcp` bare connections (without waiting for them: a service that no longer accepts
+    leaves them in its queue), then `tls` sessions and `bodies` announced bodies (handshakes fifty
+    side by side); gives the sockets, the bare connections opened and how many handshakes
+    completed within the connect limit."""
     bare = []
     for _ in range(tcp):
-        try:
-            bare.append(socket.create_connection(("127.0.0.1", port), timeout=CONNECT_LIMIT))
-        except OSError:
-            pass
+        s = socket.socket()
+        s.setblocking(False)
+        if s.connect_ex(("127.0.0.1", port)) in (0, errno.EINPROGRESS):
+            bare.append(s)
+        else:
+            s.close()
     wrapped_all, lock = [], threading.Lock()
     head = (b"POST /rest/2.0/ocr/v1/accurate_basic HTTP/1.1\r\nHost: 127.0.0.1\r\n"
             b"Content-Length: 67108864\r\n\r\ni")
