@@ -105,7 +105,6 @@ struct OcrServer::Exchange {
     BodyState bodyState = BodyState::Complete;
     std::uint64_t received = 0;
     bool waitsForBudget = false;
-    bool dispatched = false;
     bool answered = false;  // `answer` is ready
     HttpAnswer answer;
     int sentStatus = 0;
@@ -131,13 +130,10 @@ struct ServerCallbacks {
     static MHD_Result Handle(void* self, MHD_Connection*, const char*, const char* method,
                              const char*, const char* uploadData, std::size_t* uploadSize,
                              void** context) {
-        auto& exchange = **static_cast<Shared*>(*context);
-        auto* server = static_cast<OcrServer*>(self);
-        if (exchange.route != nullptr && *uploadSize == 0 && !exchange.dispatched &&
-            exchange.route->onWorker && exchange.bodyState != BodyState::TooLarge) {
-            return server->Dispatch(*static_cast<Shared*>(*context)) ? MHD_YES : MHD_NO;
-        }
-        return server->Handle(exchange, method, uploadData, uploadSize) ? MHD_YES : MHD_NO;
+        const Shared& exchange = *static_cast<Shared*>(*context);
+        return static_cast<OcrServer*>(self)->Handle(exchange, method, uploadData, uploadSize)
+                   ? MHD_YES
+                   : MHD_NO;
     }
 
     static void End(void* self, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
@@ -202,9 +198,11 @@ std::chrono::steady_clock::duration OcrServer::IdleFor() const {
     return underWay_ > 0 ? Clock::duration::zero() : Clock::now() - lastEnded_;
 }
 
-// The first call comes with the head, then one per piece of the body, then one with none.
-int OcrServer::Handle(Exchange& exchange, const char* method, const char* uploadData,
-                      std::size_t* uploadSize) {
+// The first call comes with the head, then one per piece of the body, then one with none; a
+// recognition then goes to a worker and the last call comes once its answer is ready.
+bool OcrServer::Handle(const std::shared_ptr<Exchange>& shared, const char* method,
+                       const char* uploadData, std::size_t* uploadSize) {
+    Exchange& exchange = *shared;
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return false;
@@ -227,12 +225,12 @@ int OcrServer::Handle(Exchange& exchange, const char* method, const char* upload
         exchange.bodyState == BodyState::TooLarge) {
         return Reply(exchange);
     }
-    return true;  // dispatched, see ServerCallbacks::Handle
+    return Dispatch(shared);
 }
 
 // Keeps a piece of the body, its bytes taken from the body budget as they come; a body over the
 // route's limit is thrown away as it comes. Ends the connection when the body comes too slowly.
-int OcrServer::TakeBody(Exchange& exchange, const char* data, std::size_t* size) {
+bool OcrServer::TakeBody(Exchange& exchange, const char* data, std::size_t* size) {
     const auto allowed =
         options_.ioTimeout + std::chrono::seconds(exchange.received / kMinBodyBytesPerSecond);
     if (Clock::now() - exchange.start > allowed) return false;
@@ -258,9 +256,7 @@ int OcrServer::TakeBody(Exchange& exchange, const char* data, std::size_t* size)
 }
 
 bool OcrServer::Dispatch(const std::shared_ptr<Exchange>& shared) {
-    Exchange& exchange = *shared;
-    exchange.dispatched = true;
-    if (!SetAside(exchange)) return false;
+    if (!SetAside(*shared)) return false;
     workers_.Post([this, shared] {
         Exchange& exchange = *shared;
         try {
@@ -277,7 +273,7 @@ bool OcrServer::Dispatch(const std::shared_ptr<Exchange>& shared) {
     return true;
 }
 
-int OcrServer::Reply(Exchange& exchange) {
+bool OcrServer::Reply(Exchange& exchange) {
     if (!exchange.answered) {
         try {
             exchange.answer = exchange.route->answer(

@@ -45,11 +45,12 @@ class OcrServer {
   private:
     friend struct ServerCallbacks;
 
-    int Handle(Exchange& exchange, const char* method, const char* uploadData,
-               std::size_t* uploadSize);
-    int TakeBody(Exchange& exchange, const char* data, std::size_t* size);
+    // Each gives false to end the connection.
+    bool Handle(const std::shared_ptr<Exchange>& exchange, const char* method,
+                const char* uploadData, std::size_t* uploadSize);
+    bool TakeBody(Exchange& exchange, const char* data, std::size_t* size);
     bool Dispatch(const std::shared_ptr<Exchange>& exchange);
-    int Reply(Exchange& exchange);
+    bool Reply(Exchange& exchange);
     // Suspends the connection until its owner resumes it; false once the server stops.
     bool SetAside(Exchange& exchange);
     void ReleaseBody(Exchange& exchange);

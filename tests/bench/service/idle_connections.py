@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Time of a normal request to veltrace-ocrd undisturbed and while hostile clients are held
-connected (bare TCP connections, TLS sessions that stop after the handshake, bodies announced at
-64 MiB of which one byte is sent), the service's memory with them, and the time SIGTERM then takes
-to end it.
+"""Time of a recognition by veltrace-ocrd undisturbed, right after bare TCP connections were
+opened and held, and right after TLS sessions that stop after the handshake and bodies announced
+at 64 MiB that come a byte every two seconds were added; the service's memory with them, and the
+time SIGTERM then takes to end it.
 
 Usage: idle_connections.py [--tcp N] [--tls N] [--bodies N] [--rounds R] BINARY [BINARY...]
 Each binary is started in turn on a free port with fresh certificates; give an older build and
@@ -55,44 +55,55 @@ def request(port, context, method, target, body=None):
     return time.monotonic() - start
 
 
-def open_hostile(port, context, tcp, tls, bodies):
-    """Opens `tcp` bare connections (without waiting for them: a service that no longer accepts
-    leaves them in its queue), then `tls` sessions and `bodies` announced bodies (handshakes fifty
-    side by side); gives the sockets, the bare connections opened and how many handshakes
-    completed within the connect limit."""
+def open_bare(port, count):
+    """`count` bare connections, without waiting for them: a service that no longer accepts
+    leaves them in its queue."""
     bare = []
-    for _ in range(tcp):
+    for _ in range(count):
         s = socket.socket()
         s.setblocking(False)
         if s.connect_ex(("127.0.0.1", port)) in (0, errno.EINPROGRESS):
             bare.append(s)
         else:
             s.close()
-    wrapped_all, lock = [], threading.Lock()
+    return bare
+
+
+def open_tls(port, context, sessions, bodies):
+    """`sessions` TLS sessions that stop after the handshake and `bodies` that announce a 64 MiB
+    body and send its first byte (handshakes 250 side by side, each within the connect limit)."""
+    opened, lock = [], threading.Lock()
     head = (b"POST /rest/2.0/ocr/v1/accurate_basic HTTP/1.1\r\nHost: 127.0.0.1\r\n"
             b"Content-Length: 67108864\r\n\r\ni")
 
     def handshake(send_body):
         try:
             raw = socket.create_connection(("127.0.0.1", port), timeout=CONNECT_LIMIT)
-        except OSError:
-            return
-        try:
             wrapped = context.wrap_socket(raw)
             if send_body:
                 wrapped.sendall(head)
-            with lock:
-                wrapped_all.append(wrapped)
         except OSError:
-            raw.close()
-    jobs = [False] * tls + [True] * bodies
-    for start in range(0, len(jobs), 50):
-        threads = [threading.Thread(target=handshake, args=(b,)) for b in jobs[start:start + 50]]
+            return
+        with lock:
+            opened.append((wrapped, send_body))
+    jobs = [False] * sessions + [True] * bodies
+    for start in range(0, len(jobs), 250):
+        threads = [threading.Thread(target=handshake, args=(b,)) for b in jobs[start:start + 250]]
         for thread in threads:
             thread.start()
         for thread in threads:
             thread.join()
-    return bare + wrapped_all, len(bare), len(wrapped_all)
+    return [s for s, _ in opened], [s for s, body in opened if body]
+
+
+def trickle(sockets, stop):
+    """Sends a byte of each body every two seconds until `stop` is set."""
+    while not stop.wait(2.0):
+        for s in sockets:
+            try:
+                s.sendall(b"A")
+            except OSError:
+                pass
 
 
 def figure(times):
@@ -124,11 +135,18 @@ def measure(binary, image_body, counts, rounds):
             calm = {"token": rounds_of("GET", token_target),
                     "recognition": rounds_of("POST", recognition_target, image_body)}
             rss_calm = memory_kb(process.pid, "VmRSS")
+            tcp, sessions, bodies = counts
             start = time.monotonic()
-            sockets, connected, handshakes = open_hostile(port, context, *counts)
-            opened = time.monotonic() - start
-            held = {"token": rounds_of("GET", token_target),
-                    "recognition": rounds_of("POST", recognition_target, image_body)}
+            bare = open_bare(port, tcp)
+            opened_bare = time.monotonic() - start
+            with_bare = rounds_of("POST", recognition_target, image_body)
+            start = time.monotonic()
+            tls, trickling = open_tls(port, context, sessions, bodies)
+            opened_tls = time.monotonic() - start
+            stop_trickle = threading.Event()
+            trickler = threading.Thread(target=trickle, args=(trickling, stop_trickle))
+            trickler.start()
+            with_tls = rounds_of("POST", recognition_target, image_body)
             rss_held = memory_kb(process.pid, "VmRSS")
             start = time.monotonic()
             process.terminate()
@@ -138,19 +156,22 @@ def measure(binary, image_body, counts, rounds):
                 process.kill()
                 process.wait()
             stopped = time.monotonic() - start
-            for s in sockets:
+            stop_trickle.set()
+            trickler.join()
+            for s in bare + tls:
                 s.close()
         finally:
             if process.poll() is None:
                 process.kill()
                 process.wait()
-    tcp, tls, bodies = counts
     print(f"{binary}")
-    print(f"  hostile clients opened in {opened:.1f} s: {connected} of {tcp} TCP connections, "
-          f"{handshakes} of {tls + bodies} TLS handshakes (of which {bodies} send a body)")
-    for name in ("token", "recognition"):
-        print(f"  {name:12s} undisturbed {figure(calm[name])}   "
-              f"with hostile clients {figure(held[name])}")
+    print(f"  token        undisturbed {figure(calm['token'])}")
+    print(f"  recognition  undisturbed {figure(calm['recognition'])}")
+    print(f"               with {len(bare)} bare TCP connections (opened in {opened_bare:.1f} s) "
+          f"{figure(with_bare)}")
+    print(f"               with {len(tls) - len(trickling)} of {sessions} TLS sessions and "
+          f"{len(trickling)} of {bodies} trickling 64 MiB bodies (opened in {opened_tls:.1f} s) "
+          f"{figure(with_tls)}")
     print(f"  resident memory {rss_calm / 1024:.0f} MB, with them {rss_held / 1024:.0f} MB")
     print(f"  SIGTERM with them connected: ended after {stopped:.2f} s")
 
