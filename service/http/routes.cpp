@@ -36,9 +36,6 @@ Routes::Routes(const TokenIssuer& tokens, RecognitionEndpoint& recognition, std:
     recognition_.maxBody = maxBody;
     recognition_.onWorker = true;
     recognition_.answer = [&recognition](const HttpRequest& request) -> HttpAnswer {
-        if (request.bodyState == BodyState::Incomplete) {
-            return {400, OcrErrorAnswer(OcrError::InvalidParam, "incomplete request body")};
-        }
         return {200, recognition.Answer(
                          {request.query, request.body, request.bodyState == BodyState::TooLarge})};
     };

@@ -15,10 +15,11 @@ namespace vt::ocrd {
 inline constexpr const char* kTokenPath = "/oauth/2.0/token";
 inline constexpr const char* kRecognitionPath = "/rest/2.0/ocr/v1/accurate_basic";
 
+// A body that ends early or breaks its chunked coding ends its connection and never reaches a
+// route.
 enum class BodyState {
     Complete,
-    TooLarge,    // over the route's limit; not kept
-    Incomplete,  // the connection ended, stalled or broke the chunked coding before the end
+    TooLarge,  // over the route's limit; not kept
 };
 
 struct HttpRequest {

@@ -176,6 +176,36 @@ def measure(binary, image_body, counts, rounds):
     print(f"  SIGTERM with them connected: ended after {stopped:.2f} s")
 
 
+def stop_with_trickling_bodies(binary, bodies):
+    """Seconds SIGTERM takes to end a fresh service while `bodies` trickle in."""
+    with tempfile.TemporaryDirectory() as work:
+        certs = work + "/certs"
+        subprocess.run(["bash", ROOT + "/scripts/make-certs.sh", certs], check=True,
+                       stdout=subprocess.DEVNULL)
+        context = ssl.create_default_context(cafile=certs + "/ca.pem")
+        context.check_hostname = False
+        process, port = start_service(binary, certs)
+        _, trickling = open_tls(port, context, 0, bodies)
+        stop_trickle = threading.Event()
+        trickler = threading.Thread(target=trickle, args=(trickling, stop_trickle))
+        trickler.start()
+        time.sleep(3)
+        start = time.monotonic()
+        process.terminate()
+        try:
+            process.wait(timeout=120)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+        stopped = time.monotonic() - start
+        stop_trickle.set()
+        trickler.join()
+        for s in trickling:
+            s.close()
+    print(f"  SIGTERM right after {len(trickling)} of {bodies} bodies began to trickle: "
+          f"ended after {stopped:.2f} s")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tcp", type=int, default=5000)
@@ -200,6 +230,7 @@ def main():
     body = "detect_direction=true&image=" + urllib.parse.quote(encoded, safe="")
     for binary in args.binaries:
         measure(binary, body.encode(), (args.tcp, args.tls, args.bodies), args.rounds)
+        stop_with_trickling_bodies(binary, args.bodies)
 
 
 if __name__ == "__main__":
