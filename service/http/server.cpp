@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -143,8 +142,6 @@ struct ServerCallbacks {
         delete shared;
         *context = nullptr;
     }
-
-    static void Log(void*, const char*, va_list) {}  // its notes are not the service's log
 };
 
 OcrServer::OcrServer(const ServiceOptions& options, ServerCertificate certificate,
@@ -166,15 +163,15 @@ int OcrServer::Start(int port) {
     const unsigned connections = RaiseFileLimit();
     const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     daemon_ = MHD_start_daemon(
-        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TLS | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG,
-        0, nullptr, nullptr, &ServerCallbacks::Handle, this, MHD_OPTION_LISTEN_SOCKET, listenFd_,
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TLS | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
+        &ServerCallbacks::Handle, this, MHD_OPTION_LISTEN_SOCKET, listenFd_,
         MHD_OPTION_HTTPS_MEM_CERT, certificate_.chainPem.c_str(), MHD_OPTION_HTTPS_MEM_KEY,
         certificate_.keyPem.c_str(), MHD_OPTION_HTTPS_PRIORITIES, kTlsPriorities,
         MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_LIMIT, connections,
         MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(options_.ioTimeout.count()),
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_URI_LOG_CALLBACK,
         &ServerCallbacks::Begin, this, MHD_OPTION_NOTIFY_COMPLETED, &ServerCallbacks::End, this,
-        MHD_OPTION_EXTERNAL_LOGGER, &ServerCallbacks::Log, nullptr, MHD_OPTION_END);
+        MHD_OPTION_END);
     if (daemon_ == nullptr) throw StartError("cannot start the HTTPS server");
     const int listening = PortOf(listenFd_);
     listenFd_ = -1;  // the daemon closes it when it stops
