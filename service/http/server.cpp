@@ -135,12 +135,27 @@ struct ServerCallbacks {
                    : MHD_NO;
     }
 
-    static void End(void* self, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
+    static void End(void* self, MHD_Connection* connection, void** context,
+                    MHD_RequestTerminationCode) {
+        auto* server = static_cast<OcrServer*>(self);
+        server->heads_.Answered(connection);
         auto* shared = static_cast<Shared*>(*context);
         if (shared == nullptr) return;
-        static_cast<OcrServer*>(self)->End(**shared);
+        server->End(**shared);
         delete shared;
         *context = nullptr;
+    }
+
+    static void Connection(void* self, MHD_Connection* connection, void**,
+                           MHD_ConnectionNotificationCode event) {
+        HeadDeadlines& heads = static_cast<OcrServer*>(self)->heads_;
+        if (event == MHD_CONNECTION_NOTIFY_CLOSED) {
+            heads.Closed(connection);
+            return;
+        }
+        const MHD_ConnectionInfo* info =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        if (info != nullptr) heads.Opened(connection, info->connect_fd);
     }
 };
 
@@ -151,6 +166,7 @@ OcrServer::OcrServer(const ServiceOptions& options, ServerCertificate certificat
       routes_(tokens, recognition, options.maxBody),
       // Two of the largest bodies at once; more wait for their turn.
       bodies_(2 * static_cast<std::uint64_t>(options.maxBody)),
+      heads_(options.ioTimeout),
       workers_(options.threads) {}
 
 OcrServer::~OcrServer() {
@@ -171,10 +187,11 @@ int OcrServer::Start(int port) {
         MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(options_.ioTimeout.count()),
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_URI_LOG_CALLBACK,
         &ServerCallbacks::Begin, this, MHD_OPTION_NOTIFY_COMPLETED, &ServerCallbacks::End, this,
-        MHD_OPTION_END);
+        MHD_OPTION_NOTIFY_CONNECTION, &ServerCallbacks::Connection, this, MHD_OPTION_END);
     if (daemon_ == nullptr) throw StartError("cannot start the HTTPS server");
     const int listening = PortOf(listenFd_);
     listenFd_ = -1;  // the daemon closes it when it stops
+    sweeper_ = std::thread([this] { SweepLateHeads(); });
     return listening;
 }
 
@@ -186,8 +203,19 @@ void OcrServer::Stop() {
         for (Exchange* exchange : setAside_) MHD_resume_connection(exchange->connection);
         setAside_.clear();
     }
+    stopped_.notify_all();
+    if (sweeper_.joinable()) sweeper_.join();
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
+}
+
+void OcrServer::SweepLateHeads() {
+    std::unique_lock lock(mutex_);
+    while (!stopped_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; })) {
+        lock.unlock();
+        heads_.ShutDownLate();
+        lock.lock();
+    }
 }
 
 std::chrono::steady_clock::duration OcrServer::IdleFor() const {
@@ -205,6 +233,7 @@ bool OcrServer::Handle(const std::shared_ptr<Exchange>& shared, const char* meth
         if (stopping_) return false;
     }
     if (exchange.route == nullptr) {
+        heads_.HeadComplete(exchange.connection);
         exchange.method = method;
         exchange.route = &routes_.Find(exchange.method, exchange.path);
         const char* length =

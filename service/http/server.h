@@ -5,12 +5,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_set>
 
 #include "service/http/budget.h"
+#include "service/http/head_deadlines.h"
 #include "service/http/recognition_endpoint.h"
 #include "service/http/routes.h"
 #include "service/http/server_certificate.h"
@@ -55,13 +58,18 @@ class OcrServer {
     bool SetAside(Exchange& exchange);
     void ReleaseBody(Exchange& exchange);
     void End(Exchange& exchange);
+    // Once a second until the server stops: shuts down the connections whose head is late.
+    void SweepLateHeads();
 
     ServiceOptions options_;
     ServerCertificate certificate_;
     Routes routes_;
     Budget bodies_;
+    HeadDeadlines heads_;
     MHD_Daemon* daemon_ = nullptr;
     int listenFd_ = -1;  // until the daemon takes it
+    std::thread sweeper_;
+    std::condition_variable stopped_;
 
     mutable std::mutex mutex_;
     bool stopping_ = false;

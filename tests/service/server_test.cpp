@@ -369,9 +369,8 @@ TEST_F(ServiceTest, OneLibcurlHandleUsesItsConnectionAgain) {
     EXPECT_EQ(ErrorCodeOf(steps[2].reply.body), 216202);
 }
 
-// Silent ones at the time-out; ones that send a body slower than the lowest rate allowed, once
-// the time-out has passed. A head that comes a byte at a time costs its socket alone and is left
-// to the time-out of silence.
+// Silent ones at the time-out; ones that send a byte now and then when the head is not complete
+// within the time-out, or when the body comes slower than the lowest rate allowed.
 TEST_F(ServiceTest, SilentAndTricklingClientsAreDroppedAtTheTimeOutWhileOthersAreServed) {
     const std::string post = "POST /rest/2.0/ocr/v1/accurate_basic HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     struct Case {
@@ -379,16 +378,15 @@ TEST_F(ServiceTest, SilentAndTricklingClientsAreDroppedAtTheTimeOutWhileOthersAr
         bool tls;
         std::string partialRequest;
         std::string trickle;  // sent a byte at a time
-        bool dropped;
     };
     const Case cases[] = {
-        {"no TLS handshake", false, "", "", true},
-        {"half the headers", true, post, "", true},
+        {"no TLS handshake", false, "", ""},
+        {"half the headers", true, post, ""},
         {"half the body", true,
-         post + "Content-Length: 1000\r\n\r\ndetect_direction=true&image=", "", true},
-        {"headers a byte at a time", true, post + "X-Slow: ", std::string(1000, 'a'), false},
+         post + "Content-Length: 1000\r\n\r\ndetect_direction=true&image=", ""},
+        {"headers a byte at a time", true, post + "X-Slow: ", std::string(1000, 'a')},
         {"body a byte at a time", true, post + "Content-Length: 100000\r\n\r\n",
-         std::string(1000, 'a'), true},
+         std::string(1000, 'a')},
     };
     for (const Case& c : cases) {
         SlowClient slow(service_->port(), c.tls ? certs_->CaFile() : "", c.partialRequest);
@@ -396,9 +394,7 @@ TEST_F(ServiceTest, SilentAndTricklingClientsAreDroppedAtTheTimeOutWhileOthersAr
         ASSERT_TRUE(slow.connected()) << c.name;
         EXPECT_EQ(Get(TokenTarget(kPair1)).status, 200) << c.name;
         EXPECT_FALSE(slow.EndedByServiceWithin(0s)) << c.name;
-        if (c.dropped) {
-            EXPECT_TRUE(slow.EndedByServiceWithin(kIoTimeout + 10s)) << c.name;
-        }
+        EXPECT_TRUE(slow.EndedByServiceWithin(kIoTimeout + 10s)) << c.name;
     }
 }
 
