@@ -36,6 +36,10 @@ Routes::Routes(const TokenIssuer& tokens, RecognitionEndpoint& recognition, std:
     recognition_.maxBody = maxBody;
     recognition_.onWorker = true;
     recognition_.answer = [&recognition](const HttpRequest& request) -> HttpAnswer {
+        if (request.bodyState == BodyState::NoRoom) {
+            return {200, OcrErrorAnswer(OcrError::Internal,
+                                        "service busy with other large images, try again")};
+        }
         return {200, recognition.Answer(
                          {request.query, request.body, request.bodyState == BodyState::TooLarge})};
     };

@@ -20,6 +20,7 @@ inline constexpr const char* kRecognitionPath = "/rest/2.0/ocr/v1/accurate_basic
 enum class BodyState {
     Complete,
     TooLarge,  // over the route's limit; not kept
+    NoRoom,    // the bodies under way held the whole body budget; not kept
 };
 
 struct HttpRequest {

@@ -103,7 +103,6 @@ struct OcrServer::Exchange {
     Budget::Share bodyShare;
     BodyState bodyState = BodyState::Complete;
     std::uint64_t received = 0;
-    bool waitsForBudget = false;
     bool answered = false;  // `answer` is ready
     HttpAnswer answer;
     int sentStatus = 0;
@@ -248,37 +247,34 @@ bool OcrServer::Handle(const std::shared_ptr<Exchange>& shared, const char* meth
     }
     if (*uploadSize > 0) return TakeBody(exchange, uploadData, uploadSize);
     if (exchange.answered || !exchange.route->onWorker ||
-        exchange.bodyState == BodyState::TooLarge) {
+        exchange.bodyState != BodyState::Complete) {
         return Reply(exchange);
     }
     return Dispatch(shared);
 }
 
-// Keeps a piece of the body, its bytes taken from the body budget as they come; a body over the
-// route's limit is thrown away as it comes. Ends the connection when the body comes too slowly.
+// Keeps a piece of the body, its bytes taken from the body budget as they come. A body over the
+// route's limit, or one whose piece finds the budget held by others, is thrown away as it comes
+// and answered with its error: waiting for room could leave bodies waiting for each other. Ends
+// the connection when the body comes too slowly.
 bool OcrServer::TakeBody(Exchange& exchange, const char* data, std::size_t* size) {
     const auto allowed =
         options_.ioTimeout + std::chrono::seconds(exchange.received / kMinBodyBytesPerSecond);
     if (Clock::now() - exchange.start > allowed) return false;
     const std::size_t maxBody = exchange.route->maxBody;
-    if (exchange.bodyState != BodyState::TooLarge && exchange.body.size() + *size > maxBody) {
-        exchange.bodyState = BodyState::TooLarge;
-        std::string().swap(exchange.body);
-        ReleaseBody(exchange);
+    if (exchange.bodyState == BodyState::Complete) {
+        if (exchange.body.size() + *size > maxBody) {
+            exchange.bodyState = BodyState::TooLarge;
+        } else if (!bodies_.TryAdd(exchange.bodyShare, *size)) {
+            exchange.bodyState = BodyState::NoRoom;
+        } else {
+            exchange.body.append(data, *size);
+        }
+        if (exchange.bodyState != BodyState::Complete) ReleaseBody(exchange);
     }
-    if (exchange.bodyState == BodyState::TooLarge) {
-        exchange.received += *size;
-        *size = 0;
-        return exchange.received <= maxBody + kMaxDiscardedBody;
-    }
-    if (!bodies_.TryAdd(exchange.bodyShare, *size)) {
-        exchange.waitsForBudget = true;
-        return SetAside(exchange);  // the piece comes again once a body has gone
-    }
-    exchange.body.append(data, *size);
     exchange.received += *size;
     *size = 0;
-    return true;
+    return exchange.received <= maxBody + kMaxDiscardedBody;
 }
 
 bool OcrServer::Dispatch(const std::shared_ptr<Exchange>& shared) {
@@ -291,7 +287,6 @@ bool OcrServer::Dispatch(const std::shared_ptr<Exchange>& shared) {
             exchange.answer = {500, OcrErrorAnswer(OcrError::Internal)};
         }
         exchange.answered = true;
-        std::string().swap(exchange.body);
         ReleaseBody(exchange);
         std::lock_guard lock(mutex_);
         if (setAside_.erase(&exchange) > 0) MHD_resume_connection(exchange.connection);
@@ -308,7 +303,6 @@ bool OcrServer::Reply(Exchange& exchange) {
         } catch (...) {
             exchange.answer = {500, OcrErrorAnswer(OcrError::Internal)};
         }
-        std::string().swap(exchange.body);
         ReleaseBody(exchange);
     }
     HttpAnswer& answer = exchange.answer;
@@ -331,21 +325,10 @@ bool OcrServer::SetAside(Exchange& exchange) {
     return true;
 }
 
-// Gives the body's bytes back to the budget and wakes the bodies that waited for them.
+// Frees the body and gives its bytes back to the budget.
 void OcrServer::ReleaseBody(Exchange& exchange) {
-    if (exchange.bodyShare.amount() == 0) return;
+    std::string().swap(exchange.body);
     exchange.bodyShare = Budget::Share();
-    std::lock_guard lock(mutex_);
-    for (auto it = setAside_.begin(); it != setAside_.end();) {
-        Exchange& waiting = **it;
-        if (!waiting.waitsForBudget) {
-            ++it;
-            continue;
-        }
-        waiting.waitsForBudget = false;
-        MHD_resume_connection(waiting.connection);
-        it = setAside_.erase(it);
-    }
 }
 
 void OcrServer::End(Exchange& exchange) {

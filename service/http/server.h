@@ -73,7 +73,7 @@ class OcrServer {
 
     mutable std::mutex mutex_;
     bool stopping_ = false;
-    std::unordered_set<Exchange*> setAside_;  // suspended connections, resumed by their owner
+    std::unordered_set<Exchange*> setAside_;  // suspended for a worker, resumed by its job
     unsigned underWay_ = 0;
     std::chrono::steady_clock::time_point lastEnded_ = std::chrono::steady_clock::now();
 

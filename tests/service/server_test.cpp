@@ -398,6 +398,31 @@ TEST_F(ServiceTest, SilentAndTricklingClientsAreDroppedAtTheTimeOutWhileOthersAr
     }
 }
 
+// Bodies take the body budget (two of the largest) as their bytes come. One that finds it held by
+// unfinished bodies is read to its end and answered at once: bodies never wait for each other.
+TEST_F(ServiceTest, ABodyThatFindsTheBudgetHeldIsAnsweredNotHeld) {
+    const std::string target = RecognitionTarget(NewToken());
+    const std::string head = "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                             std::to_string(kMaxBody) + "\r\n\r\n";
+    const std::string large = "detect_direction=true&image=" + std::string(kMaxBody * 4 / 5, 'A');
+    auto holder = [&] {
+        return std::make_unique<SlowClient>(service_->port(), certs_->CaFile(),
+                                            head + std::string(kMaxBody * 9 / 10, 'A'));
+    };
+    auto first = holder(), second = holder();
+    ASSERT_TRUE(first->connected() && second->connected());
+    std::this_thread::sleep_for(300ms);  // both bodies taken in
+    Reply busy = Post(target, large);
+    EXPECT_EQ(busy.status, 200);
+    EXPECT_EQ(ErrorCodeOf(busy.body), 282000) << busy.body;
+    first.reset();
+    second.reset();
+    // Read in full once the service has seen both connections close.
+    int code = 282000;
+    for (int i = 0; i < 50 && code == 282000; ++i) code = ErrorCodeOf(Post(target, large).body);
+    EXPECT_EQ(code, 216201);
+}
+
 TEST_F(ServiceTest, LogsOneLinePerRequestWithoutTokensOrSecrets) {
     std::string token = NewToken();
     Post(RecognitionTarget(token), "detect_direction=true");
