@@ -4,7 +4,6 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -13,13 +12,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "service/engine/model_files.h"
 #include "service/engine/ocr_engine.h"
 #include "service/http/recognition_endpoint.h"
 #include "service/http/server.h"
+#include "service/http/server_certificate.h"
 #include "service/image/image_decode.h"
 #include "service/options.h"
 #include "service/service_log.h"
@@ -41,39 +40,45 @@ sigset_t StopSignals() {
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);  // the terminal it was started from went away
     return signals;
 }
 
-// Serves until SIGINT or SIGTERM. The signals are blocked in every thread and taken by one
-// waiting thread, which stops the server once it runs.
-bool ServeUntilSignal(OcrServer& server, const sigset_t& signals) {
-    std::atomic<bool> finished = false;
-    std::thread waiter([&] {
-        int signal = 0;
-        sigwait(&signals, &signal);
-        while (!finished && !server.IsRunning()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Serves until one of `signals` comes, or until no request has been under way for `idleExit`
+// (zero: never), then closes every connection.
+void ServeUntilStopped(OcrServer& server, const sigset_t& signals, std::chrono::seconds idleExit) {
+    for (;;) {
+        const timespec tick{1, 0};
+        if (sigtimedwait(&signals, nullptr, &tick) > 0) break;
+        if (idleExit.count() > 0 && server.IdleFor() >= idleExit) {
+            WriteLog("veltrace-ocrd: no request for " + std::to_string(idleExit.count()) +
+                     " s, ending");
+            break;
         }
-        if (!finished) server.Stop();
-    });
-    bool served = server.Serve();
-    finished = true;
-    pthread_kill(waiter.native_handle(), SIGTERM);  // wakes the waiter when no signal came
-    waiter.join();
-    return served;
+    }
+    server.Stop();
+}
+
+TokenKey LoadTokenKey(const std::string& file) {
+    try {
+        return LoadOrCreateTokenKey(file);
+    } catch (const std::runtime_error& failure) {
+        throw StartError(std::string(failure.what()) +
+                         "; make its folder writable by this user, or pass --token-key FILE");
+    }
 }
 
 int Run(const ServiceOptions& options) {
     // A shell starts background jobs with SIGINT ignored, and whether an ignored signal still
-    // reaches sigwait is left open by POSIX; so both get their default disposition back before
+    // reaches sigwait is left open by POSIX; so they get their default disposition back before
     // they are blocked.
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
     const sigset_t signals = StopSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // before any thread starts
     std::signal(SIGPIPE, SIG_IGN);
     SilenceImageLibraries();
 
+    ServerCertificate certificate = LoadServerCertificate(options.certFile, options.keyFile);
     std::optional<OcrEngine> engine;
     try {
         engine.emplace(options.modelDirectory);
@@ -81,22 +86,17 @@ int Run(const ServiceOptions& options) {
         WriteLog(std::string("veltrace-ocrd: ") + missing.what());
         return kExitModelsMissing;
     }
-    TokenIssuer tokens(LoadOrCreateTokenKey(options.tokenKeyFile), options.tokenLifetime);
+    TokenIssuer tokens(LoadTokenKey(options.tokenKeyFile), options.tokenLifetime);
     RecognitionEndpoint recognition(tokens, *engine, kRecognitionBudget);
-    OcrServer server(options, tokens, recognition);
-    int port = server.Bind(options.port);
-    if (port < 0) {
-        WriteLog("veltrace-ocrd: cannot listen on 127.0.0.1:" + std::to_string(options.port));
-        return 1;
-    }
+    OcrServer server(options, std::move(certificate), tokens, recognition);
+    int port = server.Start(options.port);
     std::printf("listening on https://127.0.0.1:%d\n", port);
     std::fflush(stdout);
     SeparateLogFromLibraries();
-    if (!ServeUntilSignal(server, signals)) {
-        WriteLog("veltrace-ocrd: serving failed");
-        return 1;
-    }
-    return 0;
+    ServeUntilStopped(server, signals, options.idleExit);
+    // Recognitions under way are not waited for: their clients are gone, and one may run for
+    // its whole budget.
+    std::_Exit(0);
 }
 
 }  // namespace
@@ -108,12 +108,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "veltrace-ocrd: %s\n%s", error.c_str(), Usage().c_str());
         return 2;
     }
-    if (options->help) {
-        std::fputs(Usage().c_str(), stdout);
+    if (options->help || options->version) {
+        std::fputs((options->help ? Usage() : VersionLine()).c_str(), stdout);
         return 0;
     }
     try {
         return Run(*options);
+    } catch (const StartError& failure) {
+        WriteLog(std::string("veltrace-ocrd: ") + failure.what());
+        return 1;
     } catch (const std::exception& failure) {
         WriteLog(std::string("veltrace-ocrd: ") + failure.what());
         return 1;

@@ -45,6 +45,11 @@ bool ApplyValue(ServiceOptions& options, std::string_view name, std::string_view
         options.ioTimeout = std::chrono::seconds(seconds);
         return true;
     }
+    if (name == "--idle-exit") {
+        if (!ParseNumber(value, 0LL, 365LL * 24 * 3600, seconds)) return false;
+        options.idleExit = std::chrono::seconds(seconds);
+        return true;
+    }
     if (value.empty()) return false;
     if (name == "--cert") options.certFile = value;
     if (name == "--key") options.keyFile = value;
@@ -54,10 +59,18 @@ bool ApplyValue(ServiceOptions& options, std::string_view name, std::string_view
 }
 
 bool TakesValue(std::string_view name) {
-    constexpr std::string_view kNames[] = {"--port",      "--cert",     "--key",
-                                           "--token-key", "--threads",  "--models",
-                                           "--token-ttl", "--max-body", "--io-timeout"};
+    constexpr std::string_view kNames[] = {
+        "--port",   "--cert",      "--key",      "--token-key",  "--threads",
+        "--models", "--token-ttl", "--max-body", "--io-timeout", "--idle-exit"};
     return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
+// The switch that `name` turns on, or null.
+bool* FlagOf(ServiceOptions& options, std::string_view name) {
+    if (name == "--quiet") return &options.quiet;
+    if (name == "--help" || name == "-h") return &options.help;
+    if (name == "--version") return &options.version;
+    return nullptr;
 }
 
 }  // namespace
@@ -84,8 +97,8 @@ std::optional<ServiceOptions> ParseOptions(const std::vector<std::string_view>& 
             value = name.substr(equals + 1);
             name = name.substr(0, equals);
         }
-        if (!value && (name == "--quiet" || name == "--help" || name == "-h")) {
-            (name == "--quiet" ? options.quiet : options.help) = true;
+        if (bool* flag = FlagOf(options, name); flag && !value) {
+            *flag = true;
             continue;
         }
         if (!TakesValue(name)) {
@@ -133,10 +146,19 @@ std::string Usage() {
            "  --token-ttl SECONDS   lifetime of issued access tokens (default 30 days)\n"
            "  --max-body BYTES      largest request body (default 64 MiB)\n"
            "  --io-timeout SECONDS  time a connection may stay silent, and its time for the TLS\n"
-           "                        handshake and first request head (default 10)\n"
+           "                        handshake and each request head (default 10); a body must\n"
+           "                        then keep coming at 1 MiB/s at least\n"
+           "  --idle-exit SECONDS   end after this long without requests (default 600;\n"
+           "                        0: never)\n"
            "  --quiet               no log line per request\n"
-           "exit status: 0 stopped by SIGINT or SIGTERM, 1 cannot serve, 2 bad arguments,\n"
-           "  3 OCR models missing or broken\n";
+           "  -h, --help            print this text\n"
+           "  --version             print the version\n"
+           "exit status: 0 stopped by SIGINT, SIGTERM or SIGHUP or when idle, 1 cannot serve,\n"
+           "  2 bad arguments, 3 OCR models missing or broken\n";
+}
+
+std::string VersionLine() {
+    return "veltrace-ocrd " VELTRACE_VERSION "\n";
 }
 
 }  // namespace vt::ocrd

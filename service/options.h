@@ -20,8 +20,10 @@ struct ServiceOptions {
     std::chrono::seconds tokenLifetime{30 * 24 * 3600};
     std::size_t maxBody = 64 * 1024 * 1024;
     std::chrono::seconds ioTimeout{10};
+    std::chrono::seconds idleExit{600};  // ends after this long without requests; 0: never
     bool quiet = false;
     bool help = false;
+    bool version = false;
 };
 
 // The options with nothing given: the configured port, the certificate, its key and the token
@@ -37,5 +39,8 @@ std::optional<ServiceOptions> ParseOptions(const std::vector<std::string_view>& 
 
 // The text that --help prints, with the defaults.
 std::string Usage();
+
+// The line that --version prints.
+std::string VersionLine();
 
 }  // namespace vt::ocrd

@@ -20,6 +20,15 @@ Budget::Share Budget::Take(std::uint64_t amount) {
     return Share(this, amount);
 }
 
+bool Budget::TryAdd(Share& share, std::uint64_t amount) {
+    std::lock_guard lock(mutex_);
+    if (nowServing_ != nextTicket_ || amount > free_) return false;
+    free_ -= amount;
+    share.budget_ = this;
+    share.amount_ += amount;
+    return true;
+}
+
 void Budget::GiveBack(std::uint64_t amount) {
     {
         std::lock_guard lock(mutex_);

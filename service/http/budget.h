@@ -37,6 +37,10 @@ class Budget {
     // An amount over the whole budget takes the whole budget; zero takes nothing and never waits.
     Share Take(std::uint64_t amount);
 
+    // Adds `amount` to `share` (empty or of this budget) without waiting: false when it does not
+    // fit beside the shares held or a request waits in line.
+    bool TryAdd(Share& share, std::uint64_t amount);
+
     std::uint64_t total() const { return total_; }
 
   private:

@@ -10,6 +10,10 @@ constexpr std::uint64_t kGiveMemoryBackFrom = 1920 * 1080;
 
 }  // namespace
 
+PixelBudget::Share PixelBudget::Take(ImageSize size, std::uint64_t workingBytes) {
+    return Share(budget_.Take((DecodedBytes(size) + workingBytes + 2) / 3));
+}
+
 PixelBudget::Share& PixelBudget::Share::operator=(Share&& other) noexcept {
     if (this != &other) {
         GiveBack();

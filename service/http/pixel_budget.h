@@ -1,9 +1,10 @@
 #pragma once
 // The decoded pixels that the recognitions under way may hold together. A request takes its
-// share (the pixels its image headers claim) before the image is decoded and gives it back once
-// the image has been recognised; a request whose share does not fit waits for it. A decoded
-// picture and the engine's copies of it cost a number of bytes per pixel, so this bounds the
-// service's peak memory whatever the clients send.
+// share (the pixels of its picture as its decoder read them, and the decoder's own working memory
+// counted in pixels of three bytes) before any pixel is decoded, and gives it back once the image
+// has been recognised; a request whose share does not fit waits for it. Every picture decodes to
+// three bytes a pixel whatever its depth, and the engine's copies of it cost a number of bytes per
+// pixel, so this bounds the service's peak memory whatever the clients send.
 
 #include <cstdint>
 
@@ -12,9 +13,11 @@
 
 namespace vt::ocrd {
 
-// One largest picture and a full-HD screen capture beside it. Retune it with the engine:
-// tests/bench/service/peak_memory.sh prints the peak with the largest pictures.
-inline constexpr std::uint64_t kDecodedPixelBudget = kMaxImageSide * kMaxImageSide + 1920 * 1080;
+// One largest picture with its decoder's working memory, and a full-HD screen capture beside it.
+// Retune it with the engine: tests/bench/service/peak_memory.sh prints the peak with the largest
+// pictures.
+inline constexpr std::uint64_t kDecodedPixelBudget =
+    kMaxImageSide * kMaxImageSide + kMaxDecoderWorkingBytes / 3 + 1920 * 1080;
 
 class PixelBudget {
   public:
@@ -38,8 +41,9 @@ class PixelBudget {
         Budget::Share share_;
     };
 
-    // Waits until `pixels` fit beside the shares held.
-    Share Take(std::uint64_t pixels) { return Share(budget_.Take(pixels)); }
+    // Waits until the picture of `size` and the decoder's `workingBytes` fit beside the shares
+    // held.
+    Share Take(ImageSize size, std::uint64_t workingBytes);
 
   private:
     Budget budget_;

@@ -32,9 +32,10 @@ bool TokenValid(const TokenIssuer& tokens, std::string_view query) {
 }
 
 // The decoded image of the form, or the error answer. The image's share of `pixels` is taken
-// into `share` before it is decoded.
+// into `share` once its decoder has read its size, before any pixel is decoded.
 std::variant<RgbImage, std::string> ImageOf(std::string_view body, PixelBudget& pixels,
-                                            PixelBudget::Share& share) {
+                                            PixelBudget::Share& share,
+                                            std::chrono::steady_clock::time_point deadline) {
     auto form = ParseForm(body);
     if (!form) return OcrErrorAnswer(OcrError::InvalidParam, "invalid param: malformed form body");
     if (!SwitchesValid(*form)) return OcrErrorAnswer(OcrError::InvalidParam);
@@ -50,8 +51,11 @@ std::variant<RgbImage, std::string> ImageOf(std::string_view body, PixelBudget& 
     if (image->empty()) return OcrErrorAnswer(OcrError::EmptyImage);
     auto bytes = DecodeBase64(*image);
     if (!bytes) return OcrErrorAnswer(OcrError::ImageFormat);
-    share = pixels.Take(ClaimedPixels(*bytes));
-    DecodedImage decoded = DecodeImage(*bytes);
+    auto admit = [&](ImageSize size, std::uint64_t workingBytes) {
+        share = pixels.Take(size, workingBytes);
+        return true;
+    };
+    DecodedImage decoded = DecodeImage(*bytes, {deadline, admit});
     switch (decoded.problem) {
         case ImageProblem::None:
             return std::move(decoded.image);
@@ -59,6 +63,8 @@ std::variant<RgbImage, std::string> ImageOf(std::string_view body, PixelBudget& 
             return OcrErrorAnswer(OcrError::ImageFormat);
         case ImageProblem::Size:
             return OcrErrorAnswer(OcrError::ImageSize);
+        case ImageProblem::Time:
+            break;
     }
     return OcrErrorAnswer(OcrError::Internal);
 }
@@ -72,12 +78,12 @@ RecognitionEndpoint::RecognitionEndpoint(const TokenIssuer& tokens, OcrEngine& e
 std::string RecognitionEndpoint::Answer(const RecognitionRequest& request) {
     if (!TokenValid(tokens_, request.query)) return OcrErrorAnswer(OcrError::InvalidToken);
     if (request.bodyTooLarge) return OcrErrorAnswer(OcrError::ImageSize);
+    const auto deadline = std::chrono::steady_clock::now() + budget_;
     PixelBudget::Share pixelShare;  // held until the image has been recognised
-    auto image = ImageOf(request.body, pixels_, pixelShare);
+    auto image = ImageOf(request.body, pixels_, pixelShare, deadline);
     if (auto* error = std::get_if<std::string>(&image)) return std::move(*error);
 
-    auto lines =
-        engine_.Recognise(std::get<RgbImage>(image), std::chrono::steady_clock::now() + budget_);
+    auto lines = engine_.Recognise(std::get<RgbImage>(image), deadline);
     if (!lines) return OcrErrorAnswer(OcrError::Internal);
     return WordsAnswer(RandomLogId(), *lines);
 }

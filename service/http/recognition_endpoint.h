@@ -19,7 +19,7 @@ struct RecognitionRequest {
 
 class RecognitionEndpoint {
   public:
-    // `budget` bounds the time one recognition may take.
+    // `budget` bounds the time one recognition, its decoding included, may take.
     RecognitionEndpoint(const TokenIssuer& tokens, OcrEngine& engine,
                         std::chrono::milliseconds budget);
 

@@ -23,7 +23,7 @@ std::optional<FormFields> TokenParameters(std::string_view query, std::string_vi
 
 Routes::Routes(const TokenIssuer& tokens, RecognitionEndpoint& recognition, std::size_t maxBody) {
     tokenGet_.answer = [&tokens](const HttpRequest& request) {
-        return AnswerTokenRequest(tokens, ParseForm(request.head.Query()));
+        return AnswerTokenRequest(tokens, ParseForm(request.query));
     };
     tokenPost_.maxBody = kMaxTokenBody;
     tokenPost_.answer = [&tokens](const HttpRequest& request) -> HttpAnswer {
@@ -31,16 +31,17 @@ Routes::Routes(const TokenIssuer& tokens, RecognitionEndpoint& recognition, std:
             return {400,
                     OAuthErrorAnswer("invalid_request", "request body too large or incomplete")};
         }
-        return AnswerTokenRequest(tokens, TokenParameters(request.head.Query(), request.body));
+        return AnswerTokenRequest(tokens, TokenParameters(request.query, request.body));
     };
     recognition_.maxBody = maxBody;
     recognition_.onWorker = true;
     recognition_.answer = [&recognition](const HttpRequest& request) -> HttpAnswer {
-        if (request.bodyState == BodyState::Incomplete) {
-            return {400, OcrErrorAnswer(OcrError::InvalidParam, "incomplete request body")};
+        if (request.bodyState == BodyState::NoRoom) {
+            return {200, OcrErrorAnswer(OcrError::Internal,
+                                        "service busy with other large images, try again")};
         }
-        return {200, recognition.Answer({request.head.Query(), request.body,
-                                         request.bodyState == BodyState::TooLarge})};
+        return {200, recognition.Answer(
+                         {request.query, request.body, request.bodyState == BodyState::TooLarge})};
     };
     unknown_.answer = [](const HttpRequest&) -> HttpAnswer {
         return {404, OcrErrorAnswer(OcrError::UnsupportedMethod)};

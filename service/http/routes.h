@@ -8,7 +8,6 @@
 
 #include "service/http/answers.h"
 #include "service/http/recognition_endpoint.h"
-#include "service/http/request_head.h"
 #include "service/token/token_issuer.h"
 
 namespace vt::ocrd {
@@ -16,15 +15,17 @@ namespace vt::ocrd {
 inline constexpr const char* kTokenPath = "/oauth/2.0/token";
 inline constexpr const char* kRecognitionPath = "/rest/2.0/ocr/v1/accurate_basic";
 
+// A body that ends early or breaks its chunked coding ends its connection and never reaches a
+// route.
 enum class BodyState {
     Complete,
-    TooLarge,    // over the route's limit; not kept
-    Incomplete,  // the connection ended, stalled or broke the chunked coding before the end
+    TooLarge,  // over the route's limit; not kept
+    NoRoom,    // the bodies under way held the whole body budget; not kept
 };
 
 struct HttpRequest {
-    const RequestHead& head;
-    std::string_view body;  // empty unless Complete
+    std::string_view query;  // the request target after "?", as sent
+    std::string_view body;   // empty unless Complete
     BodyState bodyState = BodyState::Complete;
 };
 

@@ -11,25 +11,23 @@ WorkerPool::~WorkerPool() {
     {
         std::lock_guard lock(mutex_);
         ending_ = true;
+        jobs_.clear();
     }
     queued_.notify_all();
     for (std::thread& thread : threads_) thread.join();
 }
 
-void WorkerPool::Run(const std::function<void()>& job) {
-    std::packaged_task<void()> task([&job] { job(); });
-    std::future<void> done = task.get_future();
+void WorkerPool::Post(std::function<void()> job) {
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(task));
+        jobs_.push_back(std::move(job));
     }
     queued_.notify_one();
-    done.get();
 }
 
 void WorkerPool::Work() {
     for (;;) {
-        std::packaged_task<void()> task;
+        std::function<void()> task;
         {
             std::unique_lock lock(mutex_);
             queued_.wait(lock, [this] { return ending_ || !jobs_.empty(); });

@@ -1,12 +1,11 @@
 #pragma once
 // The threads that run the heavy requests (recognitions): a fixed number, each running one
 // request at a time, in the order the requests came. Connections are read elsewhere; only
-// complete requests come here.
+// complete requests come here, and the job itself hands its answer back.
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,20 +15,20 @@ namespace vt::ocrd {
 class WorkerPool {
   public:
     explicit WorkerPool(unsigned count);
-    // Runs the jobs already given, then ends the threads.
+    // Drops the jobs not yet started, waits for the ones under way and ends the threads.
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    // Runs `job` on a worker and returns once it has run.
-    void Run(const std::function<void()>& job);
+    // Queues `job` for the next free worker.
+    void Post(std::function<void()> job);
 
   private:
     void Work();
 
     std::mutex mutex_;
     std::condition_variable queued_;
-    std::deque<std::packaged_task<void()>> jobs_;
+    std::deque<std::function<void()>> jobs_;
     bool ending_ = false;
     std::vector<std::thread> threads_;
 };

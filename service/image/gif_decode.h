@@ -1,16 +1,13 @@
 #pragma once
 // The first picture of a GIF, through giflib, on its logical screen.
 
-#include <optional>
-
-#include "service/image/image_headers.h"
-#include "service/image/rgb_image.h"
+#include "service/image/decoding.h"
 
 namespace vt::ocrd {
 
-// The first frame drawn on a white logical screen, its transparent pixels left white. Nothing
-// when giflib cannot read the file. The caller checks the layout (ReadGifLayout) first: giflib
-// reads every frame into memory.
-std::optional<RgbImage> DecodeGif(ByteSpan data);
+// The first frame drawn on a white logical screen, its transparent pixels left white. Read
+// record by record up to the end of that frame; the rest of the file is not read. Extensions
+// before it may hold at most 65,536 data blocks together.
+DecodedImage DecodeGif(ByteSpan data, const DecodeLimits& limits);
 
 }  // namespace vt::ocrd

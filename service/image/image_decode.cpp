@@ -1,154 +1,62 @@
 #include "service/image/image_decode.h"
 
-#include <opencv2/core.hpp>
+#include <tiffio.h>
 #include <opencv2/core/utils/logger.hpp>
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <optional>
 
 #include "service/image/bmp_decode.h"
 #include "service/image/gif_decode.h"
+#include "service/image/jpeg_decode.h"
+#include "service/image/png_decode.h"
+#include "service/image/tiff_decode.h"
 
 namespace vt::ocrd {
 namespace {
 
-constexpr std::uint64_t kMaxFramePixels = kMaxImageSide * kMaxImageSide;
-
-bool WithinLimits(std::int64_t width, std::int64_t height) {
-    return std::min(width, height) >= kMinImageSide && std::max(width, height) <= kMaxImageSide;
+bool WithinLimits(ImageSize size) {
+    return std::min(size.width, size.height) >= kMinImageSide &&
+           std::max(size.width, size.height) <= kMaxImageSide;
 }
 
-// Blue-green-red-alpha laid on white, row by row in integers: a float blend of a picture of
-// 8192x8192 would take several gigabytes. Rounds to the nearest level (255 is odd: no ties).
-cv::Mat OverWhite(const cv::Mat& bgra) {
-    cv::Mat out(bgra.size(), CV_8UC3);
-    for (int y = 0; y < bgra.rows; ++y) {
-        const std::uint8_t* in = bgra.ptr<std::uint8_t>(y);
-        std::uint8_t* to = out.ptr<std::uint8_t>(y);
-        for (int x = 0; x < bgra.cols; ++x, in += 4, to += 3) {
-            const unsigned alpha = in[3];
-            for (int c = 0; c < 3; ++c) {
-                to[c] =
-                    static_cast<std::uint8_t>((in[c] * alpha + 255 * (255 - alpha) + 127) / 255);
-            }
-        }
-    }
-    return out;
-}
-
-// 8-bit blue-green-red, with transparent parts laid on white.
-cv::Mat ToOpaqueBgr(cv::Mat image) {
-    if (image.depth() != CV_8U) {
-        image.convertTo(image, CV_8U, image.depth() == CV_16U ? 1.0 / 257 : 1.0);
-    }
-    if (image.channels() == 1) {
-        cv::cvtColor(image, image, cv::COLOR_GRAY2BGR);
-    } else if (image.channels() == 4) {
-        image = OverWhite(image);
-    } else if (image.channels() != 3) {
-        return {};
-    }
-    return image;
-}
-
-// JPEG, PNG and TIFF through OpenCV's codecs.
-std::optional<RgbImage> DecodeWithOpenCv(ByteSpan data) {
-    cv::Mat encoded(1, static_cast<int>(data.size()), CV_8U,
-                    const_cast<std::uint8_t*>(data.data()));
-    cv::Mat image;
-    try {
-        image = ToOpaqueBgr(cv::imdecode(encoded, cv::IMREAD_UNCHANGED));
-    } catch (const cv::Exception&) {
-        return std::nullopt;
-    }
-    if (image.empty()) return std::nullopt;
-    RgbImage out;
-    out.width = image.cols;
-    out.height = image.rows;
-    out.bgr.resize(static_cast<std::size_t>(image.cols) * image.rows * 3);
-    image.copyTo(cv::Mat(image.rows, image.cols, CV_8UC3, out.bgr.data()));  // unpadded rows
-    return out;
-}
-
-std::optional<ImageSize> HeaderSize(ImageFormat format, ByteSpan data) {
-    switch (format) {
-        case ImageFormat::Bmp:
-            return ReadBmpSize(data);
-        case ImageFormat::Png:
-            return ReadPngSize(data);
-        case ImageFormat::Jpeg:
-            return ReadJpegSize(data);
-        case ImageFormat::Tiff:
-            return ReadTiffSize(data);
-        case ImageFormat::Gif:
-        case ImageFormat::Unknown:
-            break;
-    }
-    return std::nullopt;
-}
-
-std::optional<RgbImage> ReadPixels(ImageFormat format, ByteSpan data) {
-    switch (format) {
-        case ImageFormat::Bmp:
-            return DecodeBmp(data);
-        case ImageFormat::Gif:
-            return DecodeGif(data);
-        case ImageFormat::Jpeg:
-        case ImageFormat::Png:
-        case ImageFormat::Tiff:
-            return DecodeWithOpenCv(data);
-        case ImageFormat::Unknown:
-            break;
-    }
-    return std::nullopt;
-}
-
-DecodedImage Problem(ImageProblem problem) {
-    return DecodedImage{{}, problem};
-}
-
-// Checks format and size from the headers alone: None, with the size in `size`, or the problem.
-ImageProblem CheckHeaders(ImageFormat format, ByteSpan data, ImageSize& size) {
-    std::optional<ImageSize> read;
-    if (format == ImageFormat::Gif) {
-        auto layout = ReadGifLayout(data);
-        if (!layout) return ImageProblem::Format;
-        if (layout->framePixels > kMaxFramePixels) return ImageProblem::Size;
-        read = layout->screen;
-    } else {
-        read = HeaderSize(format, data);
-    }
-    if (!read) return ImageProblem::Format;
-    if (!WithinLimits(read->width, read->height)) return ImageProblem::Size;
-    size = *read;
-    return ImageProblem::None;
+// Our own reader: the size from the same headers that it decodes by.
+DecodedImage DecodeBmpChecked(ByteSpan data, const DecodeLimits& limits) {
+    auto size = ReadBmpSize(data);
+    if (!size) return {{}, ImageProblem::Format};
+    if (!limits.admit(*size, 0)) return {{}, ImageProblem::Size};
+    auto image = DecodeBmp(data);
+    if (!image) return {{}, ImageProblem::Format};
+    return {std::move(*image), ImageProblem::None};
 }
 
 }  // namespace
 
-std::uint64_t ClaimedPixels(ByteSpan data) {
-    ImageSize size;
-    if (CheckHeaders(DetectImageFormat(data), data, size) != ImageProblem::None) return 0;
-    return static_cast<std::uint64_t>(size.width) * static_cast<std::uint64_t>(size.height);
-}
-
-DecodedImage DecodeImage(ByteSpan data) {
-    ImageFormat format = DetectImageFormat(data);
-    ImageSize size;
-    if (ImageProblem problem = CheckHeaders(format, data, size); problem != ImageProblem::None) {
-        return Problem(problem);
+DecodedImage DecodeImage(ByteSpan data, const DecodeLimits& limits) {
+    DecodeLimits checked{limits.deadline, [&limits](ImageSize size, std::uint64_t working) {
+                             return WithinLimits(size) && working <= kMaxDecoderWorkingBytes &&
+                                    (!limits.admit || limits.admit(size, working));
+                         }};
+    switch (DetectImageFormat(data)) {
+        case ImageFormat::Bmp:
+            return DecodeBmpChecked(data, checked);
+        case ImageFormat::Jpeg:
+            return DecodeJpeg(data, checked);
+        case ImageFormat::Png:
+            return DecodePng(data, checked);
+        case ImageFormat::Gif:
+            return DecodeGif(data, checked);
+        case ImageFormat::Tiff:
+            return DecodeTiff(data, checked);
+        case ImageFormat::Unknown:
+            break;
     }
-
-    auto image = ReadPixels(format, data);
-    if (!image) return Problem(ImageProblem::Format);
-    if (!WithinLimits(image->width, image->height)) return Problem(ImageProblem::Size);
-    return DecodedImage{std::move(*image), ImageProblem::None};
+    return {{}, ImageProblem::Format};
 }
 
 void SilenceImageLibraries() {
     cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
 }
 
 }  // namespace vt::ocrd

@@ -24,10 +24,12 @@ fi
 
 echo "=== service recognition quality"
 bash "$root/tests/bench/service/quality.sh" "$build"
-echo "=== service under idle connections"
+echo "=== service under hostile clients"
 /usr/bin/python3 "$root/tests/bench/service/idle_connections.py" "$build/service/veltrace-ocrd"
 echo "=== service peak memory"
 bash "$root/tests/bench/service/peak_memory.sh" "$build/service/veltrace-ocrd"
+echo "=== service peak memory with crafted pictures"
+/usr/bin/python3 "$root/tests/bench/service/hostile_pictures.py" "$build/service/veltrace-ocrd"
 if command -v tesseract >/dev/null; then
   echo "=== service against the tesseract command line"
   bash "$root/tests/bench/service/bench.sh" "$build"

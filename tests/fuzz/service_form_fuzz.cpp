@@ -1,6 +1,6 @@
 // Feeds the service's parsers of untrusted request data: the form parser, the strict Base64
-// decoder (every accepted text must be the canonical encoding of its bytes) and the image
-// header readers and the BMP decoder that look at the decoded bytes.
+// decoder (every accepted text must be the canonical encoding of its bytes) and our own BMP
+// reader, whose size must be the one its header reader gives.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -31,10 +31,6 @@ void CheckBase64(std::string_view text) {
 
 void CheckImage(ByteSpan bytes) {
     DetectImageFormat(bytes);
-    ReadGifLayout(bytes);
-    ReadPngSize(bytes);
-    ReadJpegSize(bytes);
-    ReadTiffSize(bytes);
     auto size = ReadBmpSize(bytes);
     auto image = DecodeBmp(bytes);
     if (!image) return;

@@ -61,6 +61,25 @@ TEST(Budget, OversizedAndEmptySharesNeverWaitForEver) {
     EXPECT_EQ(budget.Take(100).amount(), 100u);  // everything came back
 }
 
+// Bodies grow their share piece by piece without waiting: a piece that does not fit, or would pass
+// a share waiting in line, is refused and the share keeps what it had.
+TEST(Budget, APieceIsAddedAtOnceOrRefused) {
+    Budget budget(100);
+    Budget::Share body;
+    EXPECT_TRUE(budget.TryAdd(body, 30));
+    EXPECT_TRUE(budget.TryAdd(body, 40));
+    EXPECT_EQ(body.amount(), 70u);
+    Budget::Share other = budget.Take(20);
+    EXPECT_FALSE(budget.TryAdd(body, 11));  // 10 left
+    EXPECT_EQ(body.amount(), 70u);
+    auto waiting = TakeLater(budget, 50);
+    EXPECT_FALSE(budget.TryAdd(body, 5));  // fits, but a share waits in line
+    body = Budget::Share();                // 70 back
+    ASSERT_EQ(waiting.wait_for(5s), std::future_status::ready);
+    EXPECT_TRUE(budget.TryAdd(body, 30));
+    EXPECT_FALSE(budget.TryAdd(body, 1));  // 20 + 50 + 30: full
+}
+
 TEST(Budget, ManyThreadsNeverHoldMoreThanTheTotal) {
     Budget budget(10);
     std::atomic<int> held = 0;

@@ -1,9 +1,14 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
 
+#include <chrono>
 #include <cmath>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <optional>
+#include <string_view>
 
 #include "service/image/bmp_decode.h"
 #include "service/image/image_decode.h"
@@ -92,8 +97,10 @@ TEST(BmpDecode, RefusesBrokenFiles) {
     for (const auto& [name, bytes] : cases) EXPECT_FALSE(DecodeBmp(bytes)) << name;
 }
 
-// The picture of `rgb` in another format, written by OpenCV (an alpha channel when given).
-Bytes Encoded(const char* extension, int width, int height, int alpha = -1) {
+// The picture of `rgb` in another format, written by OpenCV (an alpha channel when given), at
+// 8 bits, 16 bits or in floating point (`depth`).
+Bytes Encoded(const char* extension, int width, int height, int alpha = -1, int depth = CV_8U,
+              const std::vector<int>& parameters = {}) {
     auto rgb = ColouredText(width, height, 0);
     cv::Mat image(height, width, alpha < 0 ? CV_8UC3 : CV_8UC4);
     for (int y = 0; y < height; ++y) {
@@ -106,9 +113,46 @@ Bytes Encoded(const char* extension, int width, int height, int alpha = -1) {
             if (alpha >= 0) out[3] = static_cast<std::uint8_t>(alpha);
         }
     }
+    if (depth != CV_8U) image.convertTo(image, depth, depth == CV_16U ? 257.0 : 1.0 / 255);
     std::vector<std::uint8_t> bytes;
-    cv::imencode(extension, image, bytes);
+    cv::imencode(extension, image, bytes, parameters);
     return bytes;
+}
+
+// The picture of `rgb` as an interlaced (Adam7) PNG, written by libpng: OpenCV writes none. With
+// `alpha`, every pixel has that alpha.
+Bytes InterlacedPng(int width, int height, int alpha = -1) {
+    auto rgb = ColouredText(width, height, 0);
+    const int channels = alpha >= 0 ? 4 : 3;
+    std::vector<png_byte> pixels;
+    for (std::uint32_t pixel : rgb) {
+        pixels.insert(pixels.end(),
+                      {static_cast<png_byte>(pixel >> 16), static_cast<png_byte>(pixel >> 8),
+                       static_cast<png_byte>(pixel)});
+        if (alpha >= 0) pixels.push_back(static_cast<png_byte>(alpha));
+    }
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < height; ++y) {
+        rows.push_back(&pixels[static_cast<std::size_t>(y) * width * channels]);
+    }
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp writer, png_bytep data, png_size_t length) {
+            auto* bytes = static_cast<Bytes*>(png_get_io_ptr(writer));
+            bytes->insert(bytes->end(), data, data + length);
+        },
+        nullptr);
+    png_set_IHDR(png, info, width, height, 8,
+                 alpha >= 0 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
 }
 
 int WriteToBytes(GifFileType* file, const GifByteType* data, int length) {
@@ -143,7 +187,7 @@ Bytes StripedGif(int width, int height, int transparent = -1) {
     return out;
 }
 
-// A GIF made of a logical screen and frames with no pixel data; enough for the header walk.
+// A GIF made of a logical screen and frames with no pixel data.
 Bytes GifFrames(int screenWidth, int screenHeight, std::vector<std::pair<int, int>> frames) {
     auto le16 = [](Bytes& out, int value) {
         out.push_back(static_cast<std::uint8_t>(value));
@@ -178,6 +222,8 @@ TEST_F(DecodeImageTest, ChecksSizeBeforeDecodingAndRefusesBrokenData) {
         bytes[at] = 0;
         bytes[at + 1] = 1;
         bytes[at + 2] = 0x11;
+        const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, &bytes[12], 17));  // of IHDR
+        for (int i = 0; i < 4; ++i) bytes[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
         return bytes;
     };
     struct Case {
@@ -210,8 +256,6 @@ TEST_F(DecodeImageTest, ChecksSizeBeforeDecodingAndRefusesBrokenData) {
          ImageProblem::Format},
         {"JPEG without its end", Bytes(jpeg.begin(), jpeg.end() - 2), ImageProblem::Format},
         {"truncated TIFF", Bytes(tiff.begin(), tiff.begin() + 16), ImageProblem::Format},
-        {"GIF frames beyond one largest picture",
-         GifFrames(8192, 8192, {{8192, 8192}, {8192, 8192}}), ImageProblem::Size},
         {"GIF frame outside its screen", GifFrames(100, 100, {{101, 100}}), ImageProblem::Format},
         {"text", ToBytes("not an image at all"), ImageProblem::Format},
         {"nothing", Bytes(), ImageProblem::Format},
@@ -240,6 +284,9 @@ TEST_F(DecodeImageTest, EveryFormatKeepsItsColours) {
         {"capture BMP", test::Bmp(test::BmpLayout::Rgb32, width, height, rgb)},
         {"PNG", Encoded(".png", width, height)},
         {"TIFF", Encoded(".tiff", width, height)},
+        {"16-bit PNG", Encoded(".png", width, height, -1, CV_16U)},
+        {"16-bit TIFF", Encoded(".tiff", width, height, -1, CV_16U)},
+        {"interlaced PNG", InterlacedPng(width, height)},
     };
     for (const auto& [name, bytes] : lossless) {
         DecodedImage image = DecodeImage(bytes);
@@ -271,34 +318,175 @@ TEST_F(DecodeImageTest, EveryFormatKeepsItsColours) {
     }
     // Transparent and translucent PNG pixels are laid on white, rounded to the nearest level.
     for (int alpha : {0, 128, 255}) {
-        DecodedImage translucent = DecodeImage(Encoded(".png", width, height, alpha));
-        ASSERT_EQ(translucent.problem, ImageProblem::None);
-        for (auto [x, y] : {std::pair{0, 0}, {7, 3}, {29, 19}}) {
-            std::array<int, 3> over = expected(x, y);
-            for (int& level : over) {
-                level =
-                    static_cast<int>(std::lround((level * alpha + 255.0 * (255 - alpha)) / 255));
+        for (bool interlaced : {false, true}) {
+            DecodedImage translucent =
+                DecodeImage(interlaced ? InterlacedPng(width, height, alpha)
+                                       : Encoded(".png", width, height, alpha));
+            ASSERT_EQ(translucent.problem, ImageProblem::None);
+            for (auto [x, y] : {std::pair{0, 0}, {7, 3}, {29, 19}}) {
+                std::array<int, 3> over = expected(x, y);
+                for (int& level : over) {
+                    level = static_cast<int>(
+                        std::lround((level * alpha + 255.0 * (255 - alpha)) / 255));
+                }
+                EXPECT_EQ(ColourAt(translucent.image, x, y), over)
+                    << alpha << (interlaced ? " interlaced " : " ") << x << "," << y;
             }
-            EXPECT_EQ(ColourAt(translucent.image, x, y), over) << alpha << " " << x << "," << y;
         }
     }
 }
 
-// What a recognition takes of the pixel budget before decoding: the picture its headers claim.
-TEST_F(DecodeImageTest, ClaimsThePixelsOfItsHeadersWithoutDecoding) {
-    const std::pair<const char*, std::pair<Bytes, std::uint64_t>> cases[] = {
-        {"bitfields BMP", {test::BitfieldsBmp32(40, 20, ColouredText(40, 20, 0)), 800}},
-        {"PNG", {Encoded(".png", 40, 20), 800}},
-        {"JPEG", {Encoded(".jpg", 64, 32), 2048}},
-        {"TIFF", {Encoded(".tiff", 40, 20), 800}},
-        {"GIF: its screen, not its frames", {GifFrames(100, 60, {{10, 10}, {20, 20}}), 6000}},
-        {"largest picture", {test::PngHeaderOnly(8192, 8192), 8192ull * 8192}},
-        {"PNG header without pixels", {test::PngHeaderOnly(100, 100), 10000}},
-        {"huge PNG header", {test::PngHeaderOnly(100000, 100000), 0}},
-        {"1x1", {Encoded(".png", 1, 1), 0}},
-        {"text", {ToBytes("not an image at all"), 0}},
+// A JPEG whose frame claims `width` x `height` (64 x 32 of data behind it), with the bytes FF 00
+// before its segments, which a walk of the headers could take for a segment of its own.
+Bytes JpegWithStuffedZeroBeforeFrame(int width, int height) {
+    Bytes jpeg = Encoded(".jpg", 64, 32);
+    for (std::size_t at = 2; at + 9 < jpeg.size(); ++at) {
+        if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xC0) {
+            jpeg[at + 5] = static_cast<std::uint8_t>(height >> 8);
+            jpeg[at + 6] = static_cast<std::uint8_t>(height);
+            jpeg[at + 7] = static_cast<std::uint8_t>(width >> 8);
+            jpeg[at + 8] = static_cast<std::uint8_t>(width);
+            break;
+        }
+    }
+    jpeg.insert(jpeg.begin() + 2, {0xFF, 0x00});
+    return jpeg;
+}
+
+// A one-strip grey TIFF with the directory `entries` (tag, LONG value; StripOffsets is filled in)
+// and `dataBytes` bytes of pixels.
+Bytes HandMadeTiff(const std::vector<std::pair<std::uint16_t, std::uint32_t>>& entries,
+                   std::size_t dataBytes) {
+    Bytes out = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto le = [&out](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
     };
-    for (const auto& [name, c] : cases) EXPECT_EQ(ClaimedPixels(c.first), c.second) << name;
+    const auto pixels = static_cast<std::uint32_t>(8 + 2 + 12 * entries.size() + 4);
+    le(static_cast<std::uint32_t>(entries.size()), 2);
+    for (auto [tag, value] : entries) {
+        le(tag, 2);
+        le(4, 2);  // LONG
+        le(1, 4);
+        le(tag == 273 ? pixels : value, 4);
+    }
+    le(0, 4);
+    out.insert(out.end(), dataBytes, 0x80);
+    return out;
+}
+
+// 16 x 16 grey pixels whose directory holds ImageWidth and ImageLength twice: first `width` x
+// `height`, then 16 x 16.
+Bytes TiffWithSizeTwice(std::uint32_t width, std::uint32_t height) {
+    return HandMadeTiff({{256, width},
+                         {256, 16},
+                         {257, height},
+                         {257, 16},
+                         {258, 8},
+                         {259, 1},
+                         {262, 1},
+                         {273, 0},
+                         {277, 1},
+                         {278, 16},
+                         {279, 256}},
+                        256);
+}
+
+// 20 x 20 grey pixels of 32-bit IEEE floating point.
+Bytes FloatTiff() {
+    return HandMadeTiff({{256, 20},
+                         {257, 20},
+                         {258, 32},
+                         {259, 1},
+                         {262, 1},
+                         {273, 0},
+                         {277, 1},
+                         {278, 20},
+                         {279, 1600},
+                         {339, 3}},
+                        1600);
+}
+
+// A GIF with `blocks` one-byte comment blocks before its one frame.
+Bytes GifWithComments(int blocks) {
+    Bytes gif = StripedGif(16, 16);
+    Bytes comments = {0x21, 0xFE};
+    for (int i = 0; i < blocks; ++i) comments.insert(comments.end(), {1, 'c'});
+    comments.push_back(0);
+    // After the header (13 bytes) and the two-colour table (6 bytes).
+    gif.insert(gif.begin() + 19, comments.begin(), comments.end());
+    return gif;
+}
+
+// The size each decoder reports before decoding is the size it decodes, whatever the other
+// headers say; files that need more than one largest picture are refused before their pixels.
+TEST_F(DecodeImageTest, AdmitsThePictureItsDecoderWillDecodeBeforeAnyPixel) {
+    const std::vector<int> progressive = {cv::IMWRITE_JPEG_PROGRESSIVE, 1};
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::optional<std::pair<int, int>> admitted;  // the size given to `admit`
+        ImageProblem problem;
+    };
+    const Case cases[] = {
+        {"JPEG with FF 00 before a frame over the bounds",
+         JpegWithStuffedZeroBeforeFrame(20000, 32), std::nullopt, ImageProblem::Size},
+        {"JPEG with FF 00 before a frame larger than its data",
+         JpegWithStuffedZeroBeforeFrame(100, 50), std::pair{100, 50}, ImageProblem::Format},
+        {"progressive JPEG", Encoded(".jpg", 64, 32, -1, CV_8U, progressive), std::pair{64, 32},
+         ImageProblem::None},
+        {"TIFF with its size twice, the first over the bounds", TiffWithSizeTwice(16384, 16384),
+         std::nullopt, ImageProblem::Size},
+        {"TIFF with its size twice", TiffWithSizeTwice(20, 20), std::pair{20, 20},
+         ImageProblem::Format},
+        {"16-bit TIFF", Encoded(".tiff", 40, 20, -1, CV_16U), std::pair{40, 20},
+         ImageProblem::None},
+        {"16-bit PNG with alpha", Encoded(".png", 40, 20, 128, CV_16U), std::pair{40, 20},
+         ImageProblem::None},
+        {"LogLuv TIFF (OpenCV's floating point)", Encoded(".tiff", 40, 20, -1, CV_32F),
+         std::pair{40, 20}, ImageProblem::None},
+        {"floating-point TIFF", FloatTiff(), std::nullopt, ImageProblem::Format},
+        {"GIF with a few comments", GifWithComments(1000), std::pair{16, 16}, ImageProblem::None},
+        {"GIF with 200,000 comment blocks", GifWithComments(200000), std::nullopt,
+         ImageProblem::Format},
+        {"capture BMP", test::Bmp(test::BmpLayout::Rgb32, 40, 20, ColouredText(40, 20, 0)),
+         std::pair{40, 20}, ImageProblem::None},
+    };
+    for (const Case& c : cases) {
+        std::optional<std::pair<int, int>> admitted;
+        auto admit = [&](ImageSize size, std::uint64_t) {
+            admitted = {static_cast<int>(size.width), static_cast<int>(size.height)};
+            return true;
+        };
+        DecodedImage image =
+            DecodeImage(c.bytes, {std::chrono::steady_clock::time_point::max(), admit});
+        EXPECT_EQ(image.problem, c.problem) << c.name;
+        EXPECT_EQ(admitted, c.admitted) << c.name;
+        if (image.problem == ImageProblem::None) {
+            EXPECT_EQ(std::pair(image.image.width, image.image.height), *admitted) << c.name;
+        }
+    }
+}
+
+// Refused by `admit`: nothing decoded. Past the deadline: a time problem, not a picture.
+TEST_F(DecodeImageTest, StopsWhenRefusedOrPastTheDeadline) {
+    const std::pair<const char*, Bytes> files[] = {
+        {"BMP", test::Bmp(test::BmpLayout::Rgb32, 40, 20, ColouredText(40, 20, 0))},
+        {"PNG", Encoded(".png", 40, 20)},
+        {"JPEG", Encoded(".jpg", 40, 20)},
+        {"TIFF", Encoded(".tiff", 40, 20)},
+        {"GIF", StripedGif(40, 20)},
+    };
+    const auto past = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    for (const auto& [name, bytes] : files) {
+        EXPECT_EQ(DecodeImage(bytes, {std::chrono::steady_clock::time_point::max(),
+                                      [](ImageSize, std::uint64_t) { return false; }})
+                      .problem,
+                  ImageProblem::Size)
+            << name;
+        if (std::string_view(name) != "BMP") {  // our own reader is one pass over the rows
+            EXPECT_EQ(DecodeImage(bytes, {past, {}}).problem, ImageProblem::Time) << name;
+        }
+    }
 }
 
 }  // namespace

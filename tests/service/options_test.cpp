@@ -28,15 +28,17 @@ TEST(ParseOptions, DefaultsComeFromTheBuildSettingsAndTheUsersDataFolder) {
     EXPECT_GE(options->threads, 1u);
     EXPECT_EQ(options->modelDirectory, DefaultModelDirectory());
     EXPECT_EQ(options->tokenLifetime, std::chrono::hours(24 * 30));
+    EXPECT_EQ(options->idleExit, std::chrono::minutes(10));
     EXPECT_FALSE(options->quiet);
 }
 
 TEST(ParseOptions, TakesValuesAfterTheNameOrAnEqualsSign) {
     std::string error;
-    auto options = ParseOptions(
-        {"--port", "0", "--cert=/c.pem", "--key", "/k.pem", "--token-key=/t.key", "--threads=3",
-         "--models", "/m", "--token-ttl", "1", "--max-body=1024", "--io-timeout", "2", "--quiet"},
-        error);
+    auto options =
+        ParseOptions({"--port", "0", "--cert=/c.pem", "--key", "/k.pem", "--token-key=/t.key",
+                      "--threads=3", "--models", "/m", "--token-ttl", "1", "--max-body=1024",
+                      "--io-timeout", "2", "--idle-exit=0", "--quiet", "--version"},
+                     error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->port, 0);
     EXPECT_EQ(options->certFile, "/c.pem");
@@ -47,7 +49,9 @@ TEST(ParseOptions, TakesValuesAfterTheNameOrAnEqualsSign) {
     EXPECT_EQ(options->tokenLifetime, std::chrono::seconds(1));
     EXPECT_EQ(options->maxBody, 1024u);
     EXPECT_EQ(options->ioTimeout, std::chrono::seconds(2));
+    EXPECT_EQ(options->idleExit, std::chrono::seconds(0));
     EXPECT_TRUE(options->quiet);
+    EXPECT_TRUE(options->version);
 }
 
 TEST(ParseOptions, TheTokenKeyIsBesideTheCertificateUnlessGiven) {
@@ -66,10 +70,10 @@ TEST(ParseOptions, TheTokenKeyIsBesideTheCertificateUnlessGiven) {
 
 TEST(ParseOptions, RefusesBadArguments) {
     const Args cases[] = {
-        {"--port"},         {"--port", "65536"},  {"--port", "-1"},   {"--port", "12x"},
-        {"--threads", "0"}, {"--token-ttl", "0"}, {"--max-body", ""}, {"--cert="},
-        {"--token-key="},   {"--models", ""},     {"--verbose"},      {"port"},
-        {"--quiet=yes"},
+        {"--port"},         {"--port", "65536"},   {"--port", "-1"},   {"--port", "12x"},
+        {"--threads", "0"}, {"--token-ttl", "0"},  {"--max-body", ""}, {"--cert="},
+        {"--token-key="},   {"--models", ""},      {"--verbose"},      {"port"},
+        {"--quiet=yes"},    {"--idle-exit", "-1"}, {"--version=1"},
     };
     for (const Args& args : cases) {
         std::string error;

@@ -17,11 +17,10 @@
 #include <sstream>
 #include <thread>
 
-#include "codecs/base64.h"
 #include "codecs/text_between.h"
-#include "codecs/url_encode.h"
 #include "service/https_client.h"
 #include "service/service_process.h"
+#include "service/service_requests.h"
 #include "service/slow_client.h"
 #include "service/test_images.h"
 #include "service/text_images.h"
@@ -31,40 +30,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kPair1 =
-    "client_id=Qm4TvLp8RxK2nHc7WsY3bJfA&client_secret=Zt5uNw2QeLr9Hk3VbP7mXc4JsD8yGa6F";
-constexpr const char* kPair2 =
-    "client_id=Hb7KpQ2wZr5TnL9vXc3MdF6s&client_secret=Yp3NqV8tKc2LwR6zBm9HsJ4xDf7GuT5e";
 constexpr const char* kInvalidTokenAnswer =
     "{\"error_code\":110,\"error_msg\":\"Access token invalid or no longer valid\"}";
 constexpr std::size_t kMaxBody = 1 << 20;
 constexpr auto kIoTimeout = 2s;
-
-std::string TokenTarget(const std::string& parameters) {
-    return "/oauth/2.0/token?grant_type=client_credentials&" + parameters;
-}
-
-// The request line the program sends: token and device identifier in the query.
-std::string RecognitionTarget(const std::string& token) {
-    return "/rest/2.0/ocr/v1/accurate_basic?access_token=" + token +
-           "&aipSdk=Android&aipSdkVersion=1_3_3&aipDevid=7c2e9b14-5f03-4e7c-b6c1-0d9f4c37a25e";
-}
-
-// The body the program sends for a capture.
-std::string ImageBody(const Bytes& image) {
-    return "detect_direction=true&image=" + UrlEncode(Base64Encode(image), true, true);
-}
-
-// The token as the program cuts it out of the answer.
-std::string TokenIn(const std::string& answer) {
-    return TextBetween(answer, "\"access_token\":\"", "\",\"scope\":\"");
-}
-
-int ErrorCodeOf(const std::string& answer) {
-    std::smatch match;
-    static const std::regex shape(R"(^\{"error_code":(\d+),"error_msg":"[^"]+"\}$)");
-    return std::regex_match(answer, match, shape) ? std::stoi(match[1]) : -1;
-}
 
 class ServiceTest : public testing::Test {
   protected:
@@ -335,14 +304,13 @@ TEST_F(ServiceTest, ExchangesOnOneConnection) {
          {404},
          true},
         {"HTTP/1.0", {"GET /other HTTP/1.0\r\n\r\n" + other}, {404}, true},
-        {"five requests at most",
+        {"many requests",
          {other + other + other + other + other + other},
-         {404, 404, 404, 404, 404},
-         true},
-        {"bare line feeds", {"GET /other HTTP/1.1\nHost: a\n\n"}, {400}, true},
-        {"target too long", {request("GET", "/" + std::string(9000, 'a'))}, {414}, true},
+         {404, 404, 404, 404, 404, 404},
+         false},
+        {"target too long", {request("GET", "/" + std::string(40000, 'a'))}, {414}, true},
         {"head too long",
-         {request("GET", "/other", "X-Long: " + std::string(20000, 'a') + "\r\n")},
+         {request("GET", "/other", "X-Long: " + std::string(40000, 'a') + "\r\n")},
          {431},
          true},
     };
@@ -390,8 +358,8 @@ TEST_F(ServiceTest, OneLibcurlHandleUsesItsConnectionAgain) {
         {"recognition", session.Post(target, fine), 200, 0},
         {"body over the limit", session.Post(target, fine + std::string(kMaxBody, 'A')), 200, 0},
         {"unknown path", session.Get("/no/such/path"), 404, 0},
-        {"fifth request, the last on the connection", session.Get(TokenTarget(kPair2)), 200, 0},
-        {"on a new connection", session.Post(target, fine), 200, 1},
+        {"token again", session.Get(TokenTarget(kPair2)), 200, 0},
+        {"recognition again", session.Post(target, fine), 200, 0},
     };
     for (const Step& step : steps) {
         EXPECT_EQ(step.reply.status, step.status) << step.name << ": " << step.reply.body;
@@ -428,6 +396,31 @@ TEST_F(ServiceTest, SilentAndTricklingClientsAreDroppedAtTheTimeOutWhileOthersAr
         EXPECT_FALSE(slow.EndedByServiceWithin(0s)) << c.name;
         EXPECT_TRUE(slow.EndedByServiceWithin(kIoTimeout + 10s)) << c.name;
     }
+}
+
+// Bodies take the body budget (two of the largest) as their bytes come. One that finds it held by
+// unfinished bodies is read to its end and answered at once: bodies never wait for each other.
+TEST_F(ServiceTest, ABodyThatFindsTheBudgetHeldIsAnsweredNotHeld) {
+    const std::string target = RecognitionTarget(NewToken());
+    const std::string head = "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                             std::to_string(kMaxBody) + "\r\n\r\n";
+    const std::string large = "detect_direction=true&image=" + std::string(kMaxBody * 4 / 5, 'A');
+    auto holder = [&] {
+        return std::make_unique<SlowClient>(service_->port(), certs_->CaFile(),
+                                            head + std::string(kMaxBody * 9 / 10, 'A'));
+    };
+    auto first = holder(), second = holder();
+    ASSERT_TRUE(first->connected() && second->connected());
+    std::this_thread::sleep_for(300ms);  // both bodies taken in
+    Reply busy = Post(target, large);
+    EXPECT_EQ(busy.status, 200);
+    EXPECT_EQ(ErrorCodeOf(busy.body), 282000) << busy.body;
+    first.reset();
+    second.reset();
+    // Read in full once the service has seen both connections close.
+    int code = 282000;
+    for (int i = 0; i < 50 && code == 282000; ++i) code = ErrorCodeOf(Post(target, large).body);
+    EXPECT_EQ(code, 216201);
 }
 
 TEST_F(ServiceTest, LogsOneLinePerRequestWithoutTokensOrSecrets) {
@@ -529,55 +522,6 @@ TEST(ServiceLifetime, ExpiredTokensGetTheInvalidTokenAnswerAndSigintEndsCleanly)
     EXPECT_EQ(sendWithoutImage().body, kInvalidTokenAnswer);
     EXPECT_EQ(service.Stop(SIGINT), 0);
     EXPECT_EQ(service.Log(), "");  // --quiet
-}
-
-// Idle connections, bare or stopped after the TLS handshake, cost their own threads only: a
-// request is answered about as fast as without them.
-TEST(ServiceUnderIdleConnections, AnswersAsFastAsWithoutThem) {
-    constexpr int kIdle = 200;
-    CertificateDirectory certs;
-    // The idle connections must stay open while the requests are timed.
-    ServiceProcess service(certs, {"--threads", "2", "--quiet", "--io-timeout", "60"});
-    const std::string target =
-        RecognitionTarget(TokenIn(Get(service.port(), certs.CaFile(), TokenTarget(kPair1)).body));
-    const std::string body = ImageBody(Encode(
-        RenderText({"Idle connections", "空闲连接不应拖慢识别"}, 16, 0, 0xFFFFFF), Encoding::Png));
-    auto medianTime = [&] {
-        std::vector<double> seconds;
-        for (int i = 0; i < 3; ++i) {
-            auto start = std::chrono::steady_clock::now();
-            Reply reply = Post(service.port(), certs.CaFile(), target, body, false, 30s);
-            seconds.push_back(
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            EXPECT_EQ(reply.status, 200);
-        }
-        std::sort(seconds.begin(), seconds.end());
-        return seconds[1];
-    };
-    medianTime();  // warm-up
-    const double undisturbed = medianTime();
-
-    std::vector<std::unique_ptr<SlowClient>> idle;
-    for (int i = 0; i < kIdle / 2; ++i)
-        idle.push_back(std::make_unique<SlowClient>(service.port()));
-    // Handshakes side by side, each with the 15 s that the program allows for connecting.
-    std::vector<std::future<std::unique_ptr<SlowClient>>> handshakes;
-    for (int i = 0; i < kIdle / 2; ++i) {
-        handshakes.push_back(std::async(std::launch::async, [&] {
-            return std::make_unique<SlowClient>(service.port(), certs.CaFile(), "", 15s);
-        }));
-    }
-    for (auto& handshake : handshakes) idle.push_back(handshake.get());
-    long connected =
-        std::count_if(idle.begin(), idle.end(), [](auto& c) { return c->connected(); });
-    EXPECT_EQ(connected, kIdle);
-
-    const double disturbed = medianTime();
-    std::printf("[ timing   ] undisturbed %.0f ms, with %d idle connections %.0f ms\n",
-                undisturbed * 1000, kIdle, disturbed * 1000);
-    EXPECT_LT(disturbed / undisturbed, 3.0);
-    EXPECT_FALSE(idle.front()->EndedByServiceWithin(0s));  // still held open
-    EXPECT_FALSE(idle.back()->EndedByServiceWithin(0s));
 }
 
 }  // namespace

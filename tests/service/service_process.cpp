@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/certs/service_certificates.h"
+
 extern char** environ;
 
 namespace vt::ocrd::test {
@@ -40,9 +42,8 @@ std::string ReadLine(int fd, std::chrono::seconds timeout) {
 CertificateDirectory::CertificateDirectory() {
     char pattern[] = "/tmp/ocrd-certs-XXXXXX";
     path_ = mkdtemp(pattern);
-    std::string command =
-        "bash '" VELTRACE_SOURCE_DIR "/scripts/make-certs.sh' '" + path_ + "' >/dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::string error;
+    EXPECT_TRUE(EnsureServiceCertificates(path_, error)) << error;
 }
 
 CertificateDirectory::~CertificateDirectory() {
@@ -100,10 +101,15 @@ ServiceProcess::~ServiceProcess() {
 int ServiceProcess::Stop(int signal) {
     if (pid_ <= 0) return -1;
     kill(pid_, signal);
+    return WaitForExit(std::chrono::seconds(60));
+}
+
+int ServiceProcess::WaitForExit(std::chrono::seconds limit) {
+    if (pid_ <= 0) return -1;
     int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto deadline = std::chrono::steady_clock::now() + limit;
     while (waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {  // ignored the signal
+        if (std::chrono::steady_clock::now() > deadline) {
             kill(pid_, SIGKILL);
             waitpid(pid_, &status, 0);
             pid_ = -1;

@@ -9,7 +9,8 @@
 
 namespace vt::ocrd::test {
 
-// A temporary directory with ca.pem, server.pem and server.key made by scripts/make-certs.sh.
+// A temporary directory with ca.pem, server.pem and server.key, made by the program's own
+// certificate code, as users get them.
 // Removed when the object goes.
 class CertificateDirectory {
   public:
@@ -38,6 +39,9 @@ class ServiceProcess {
     // Sends `signal` and waits for the end; gives the exit status, or -1 when it did not exit
     // normally or had to be killed after a minute.
     int Stop(int signal);
+    // Waits up to `limit` for the service to end by itself; gives the exit status, or -1 when it
+    // did not exit normally or still runs (then it is killed).
+    int WaitForExit(std::chrono::seconds limit);
     // What the service wrote to stderr so far.
     std::string Log() const;
     // The log once it holds `text` (a request is logged just after its answer has gone out),
