@@ -4,9 +4,10 @@
 
 #include <opencv2/core.hpp>
 
-#include <atomic>
+#include <algorithm>
 #include <exception>
 #include <mutex>
+#include <numeric>
 
 #include "service/engine/letter_case.h"
 #include "service/engine/line_layout.h"
@@ -71,34 +72,49 @@ void AppendCharacters(const cv::Mat& piece, const std::vector<LineSymbol>& symbo
 }
 
 // The symbols of each crop, read on OpenCV's threads (a network's layers gain little from a
-// second core at a line's size; two lines at once do). Nothing when `deadline` passes first.
+// second core at a line's size; two lines at once do). Each network reads one line at a time:
+// the threads take the crops in order of width from both ends, the first the narrowest, the
+// second the widest, and so on, so that they seldom wait for the same network. Nothing when
+// `deadline` passes first.
 std::optional<std::vector<std::vector<LineSymbol>>> ReadAll(
     LineRecognizer& recognizer, const std::vector<cv::Mat>& crops,
     std::chrono::steady_clock::time_point deadline) {
+    std::vector<std::size_t> byWidth(crops.size());
+    std::iota(byWidth.begin(), byWidth.end(), std::size_t{0});
+    auto width = [&](std::size_t i) { return static_cast<double>(crops[i].cols) / crops[i].rows; };
+    std::stable_sort(byWidth.begin(), byWidth.end(),
+                     [&](std::size_t a, std::size_t b) { return width(a) < width(b); });
     std::vector<std::vector<LineSymbol>> symbols(crops.size());
-    std::atomic<bool> stop = false, late = false;
+    std::mutex mutex;
+    std::size_t front = 0, back = crops.size();  // the crops not yet taken
+    bool late = false;
     std::exception_ptr failure;
-    std::mutex failureMutex;
-    int count = static_cast<int>(crops.size());
+    int workers = std::max(1, std::min(cv::getNumThreads(), static_cast<int>(crops.size())));
     cv::parallel_for_(
-        cv::Range(0, count),
+        cv::Range(0, workers),
         [&](const cv::Range& range) {
-            for (int i = range.start; i < range.end && !stop; ++i) {
-                if (std::chrono::steady_clock::now() > deadline) {
-                    late = stop = true;
-                    return;
-                }
-                try {
-                    symbols[static_cast<std::size_t>(i)] =
-                        recognizer.Read(crops[static_cast<std::size_t>(i)]);
-                } catch (...) {
-                    std::lock_guard lock(failureMutex);
-                    if (!failure) failure = std::current_exception();
-                    stop = true;
+            for (int worker = range.start; worker < range.end; ++worker) {
+                for (;;) {
+                    std::size_t crop;
+                    {
+                        std::lock_guard lock(mutex);
+                        if (front == back || failure || late) break;
+                        if (std::chrono::steady_clock::now() > deadline) {
+                            late = true;
+                            break;
+                        }
+                        crop = worker % 2 == 0 ? byWidth[front++] : byWidth[--back];
+                    }
+                    try {
+                        symbols[crop] = recognizer.Read(crops[crop]);
+                    } catch (...) {
+                        std::lock_guard lock(mutex);
+                        if (!failure) failure = std::current_exception();
+                    }
                 }
             }
         },
-        count);
+        workers);
     if (failure) std::rethrow_exception(failure);
     if (late) return std::nullopt;
     return symbols;

@@ -55,17 +55,20 @@ TEST(DecodeCtc, CollapsesRepeatsAndDropsBlanks) {
     }
 }
 
-TEST(DetectorInputFor, EnlargesSmallAndReducesLargePicturesToMultiplesOf32) {
+TEST(DetectorInputFor, EnlargesSmallAndReducesLargePicturesAsFarAsTextStaysReadable) {
     struct Case {
         int width, height;
         int inputWidth, inputHeight;
     };
     const Case cases[] = {
-        {800, 200, 800, 192},     // as it is, rounded to the stride
-        {320, 80, 640, 160},      // doubled up to 640
-        {100, 20, 416, 96},       // at most 4 times
-        {1920, 1080, 1280, 736},  // reduced to 1280
-        {15, 8192, 32, 1280},
+        {800, 200, 800, 192},      // as it is, rounded to the stride
+        {320, 80, 640, 160},       // doubled up to 640
+        {100, 20, 416, 96},        // at most 4 times
+        {1920, 1080, 1280, 736},   // reduced to 1280
+        {3840, 2160, 2560, 1440},  // reduced to two thirds, no further
+        {2560, 1440, 1696, 960},
+        {8192, 8192, 1920, 1920},  // reduced to the area of a reduced 3840x2160 screen
+        {15, 8192, 32, 5472},
     };
     for (const Case& c : cases) {
         DetectorInput input = DetectorInputFor(c.width, c.height);
