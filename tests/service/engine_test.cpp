@@ -5,8 +5,12 @@
 #include <QPainter>
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <opencv2/core.hpp>
 #include <thread>
+
+#include <unistd.h>
 
 #include "service/engine/ctc_decode.h"
 #include "service/engine/detector_input.h"
@@ -227,6 +231,52 @@ TEST(FindModelFiles, NamesWhatIsMissing) {
         }
     }
     std::filesystem::remove_all(folder);
+}
+
+// A copy of this build's model folder with one file cut, emptied, shortened or taken away: the
+// engine refuses to start and names the file, what is wrong with it and what to do.
+TEST(OcrEngine, RefusesBrokenModelFoldersNamingTheFileAndTheWayOut) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        const char* file;
+        std::function<void(const fs::path&)> spoil;
+        const char* reason;
+    };
+    auto cut = [](const fs::path& file) { fs::resize_file(file, 1000); };
+    auto lastLineDropped = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        in.close();
+        text.erase(text.rfind('\n', text.size() - 2) + 1);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    };
+    const Case cases[] = {
+        {"cut recognizer", "line-recognizer-320.onnx", cut, "damaged or cut short"},
+        {"cut detector", "text-detector.onnx", cut, "damaged or cut short"},
+        {"empty character list", "line-charset.txt",
+         [](const fs::path& file) { std::ofstream(file, std::ios::trunc); }, "is empty"},
+        {"character list one short", "line-charset.txt", lastLineDropped,
+         "reads 6623 characters but"},
+        {"missing detector", "text-detector.onnx", [](const fs::path& file) { fs::remove(file); },
+         "missing"},
+    };
+    for (const Case& c : cases) {
+        fs::path folder =
+            fs::temp_directory_path() / ("veltrace-broken-models-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::copy(VELTRACE_MODELS_DIR, folder);
+        c.spoil(folder / c.file);
+        try {
+            OcrEngine engine(folder.string());
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const ModelError& error) {
+            std::string message = error.what();
+            for (const char* part : {c.file, c.reason, "scripts/fetch-models.sh", "--models"})
+                EXPECT_NE(message.find(part), std::string::npos) << c.name << ": " << message;
+        }
+        fs::remove_all(folder);
+    }
 }
 
 // The prepared models of this build.
