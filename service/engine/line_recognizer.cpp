@@ -67,9 +67,22 @@ std::size_t LineRecognizer::CopyFor(int width) const {
     return widths_.size() - 1;
 }
 
+namespace {
+
+int ScaledWidth(const cv::Mat& crop) {
+    return std::max(
+        1, static_cast<int>(std::lround(crop.cols * static_cast<double>(kLineHeight) / crop.rows)));
+}
+
+}  // namespace
+
+std::size_t LineRecognizer::CopyOf(const cv::Mat& crop) const {
+    return CopyFor(ScaledWidth(crop));
+}
+
 std::vector<LineSymbol> LineRecognizer::Read(const cv::Mat& crop) {
     double scale = static_cast<double>(kLineHeight) / crop.rows;
-    int width = std::max(1, static_cast<int>(std::lround(crop.cols * scale)));
+    int width = ScaledWidth(crop);
     cv::Mat scaled;
     cv::resize(crop, scaled, cv::Size(width, kLineHeight), 0, 0,
                scale > 1 ? cv::INTER_CUBIC : cv::INTER_AREA);

@@ -31,6 +31,9 @@ class LineRecognizer {
     // several threads: each reads on a network of its own.
     std::vector<LineSymbol> Read(const cv::Mat& crop);
 
+    // The network that reads `crop` (the widest for a line read in parts): one line at a time.
+    std::size_t CopyOf(const cv::Mat& crop) const;
+
   private:
     std::size_t CopyFor(int width) const;  // the narrowest copy `width` fits, else the widest
     std::vector<LineSymbol> ReadPart(const cv::Mat& scaled, int offset, double scale);

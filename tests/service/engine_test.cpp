@@ -19,6 +19,7 @@
 #include "service/engine/line_recognizer.h"
 #include "service/engine/model_files.h"
 #include "service/engine/ocr_engine.h"
+#include "service/engine/single_line.h"
 #include "service/engine/text_boxes.h"
 #include "service/engine/text_detector.h"
 #include "service/engine/text_rules.h"
@@ -27,6 +28,14 @@
 
 namespace vt::ocrd {
 namespace {
+
+// A copy of `image` as OpenCV holds a picture: blue, green, red.
+cv::Mat AsBgr(const QImage& image) {
+    QImage bgr = image.convertToFormat(QImage::Format_RGB888).rgbSwapped();
+    return cv::Mat(bgr.height(), bgr.width(), CV_8UC3, bgr.bits(),
+                   static_cast<std::size_t>(bgr.bytesPerLine()))
+        .clone();
+}
 
 TEST(DecodeCtc, CollapsesRepeatsAndDropsBlanks) {
     // Frames of 3 classes (blank, a, b), each row the class that wins.
@@ -233,6 +242,46 @@ TEST(FindModelFiles, NamesWhatIsMissing) {
     std::filesystem::remove_all(folder);
 }
 
+TEST(SingleLineBox, OnlyOneWholeLineOnAPlainGround) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        int width, height;
+        QRgb paper, paperEnd;
+        int cutTop;  // rows taken off the top
+        bool oneLine;
+    };
+    const Case cases[] = {
+        {"a word", {"Settings"}, 120, 30, 0xFFFFFF, 0xFFFFFF, 0, true},
+        {"a few words, light on dark", {"保存 Save 12"}, 200, 40, 0x1E1E1E, 0x1E1E1E, 0, true},
+        {"two lines", {"Settings", "Help"}, 120, 48, 0xFFFFFF, 0xFFFFFF, 0, false},
+        {"cut by the top edge", {"Settings"}, 120, 30, 0xFFFFFF, 0xFFFFFF, 14, false},
+        {"on a gradient", {"Settings"}, 120, 30, 0xFFFFFF, 0x6FA8DC, 0, false},
+        {"nothing but ground", {""}, 120, 30, 0xFFFFFF, 0xFFFFFF, 0, false},
+        {"higher than a line", {"Settings"}, 120, 80, 0xFFFFFF, 0xFFFFFF, 0, false},
+    };
+    for (const Case& c : cases) {
+        QImage text = test::RenderScene({c.lines, "Noto Sans CJK SC", 15,
+                                         c.paper == 0xFFFFFF ? 0x202020u : 0xE0E0E0u, c.paper,
+                                         c.paperEnd, 8, 1.6});
+        QImage picture(c.width, c.height, QImage::Format_RGB32);
+        picture.fill(c.paper);
+        QPainter painter(&picture);
+        painter.drawImage(QRect(0, 0, c.width, c.height), text,
+                          QRect(0, c.cutTop, c.width, c.height));
+        painter.end();
+        cv::Mat mat = AsBgr(picture);
+        auto box = SingleLineBox(mat);
+        EXPECT_EQ(box.has_value(), c.oneLine) << c.name;
+        if (box && c.oneLine) {
+            // The box holds the ink with some ground around it.
+            EXPECT_LE(box->left, 8) << c.name;
+            EXPECT_LT(box->Height(), c.height + 1) << c.name;
+            EXPECT_GT(box->Height(), 15) << c.name;
+        }
+    }
+}
+
 // A copy of this build's model folder with one file cut, emptied, shortened or taken away: the
 // engine refuses to start and names the file, what is wrong with it and what to do.
 TEST(OcrEngine, RefusesBrokenModelFoldersNamingTheFileAndTheWayOut) {
@@ -282,14 +331,8 @@ TEST(OcrEngine, RefusesBrokenModelFoldersNamingTheFileAndTheWayOut) {
 // The prepared models of this build.
 class PreparedModels : public testing::Test {
   protected:
-    static cv::Mat AsMat(QImage& image) {
-        image = image.convertToFormat(QImage::Format_RGB888).rgbSwapped();  // blue, green, red
-        return cv::Mat(image.height(), image.width(), CV_8UC3, image.bits(),
-                       static_cast<std::size_t>(image.bytesPerLine()));
-    }
     static RgbImage AsRgbImage(const QImage& picture) {
-        QImage copy = picture;
-        cv::Mat mat = AsMat(copy);
+        cv::Mat mat = AsBgr(picture);
         RgbImage image{mat.cols, mat.rows, {}};
         for (int y = 0; y < mat.rows; ++y) {
             image.bgr.insert(image.bgr.end(), mat.ptr<std::uint8_t>(y),
@@ -312,7 +355,7 @@ TEST_F(PreparedModels, TheDetectorFindsARenderedLineWhereItIs) {
     picture.fill(Qt::white);
     QImage line = test::RenderText({"识别屏幕文字 Screen text"}, 18, 0x000000, 0xFFFFFF);
     QPainter(&picture).drawImage(60, 40, line);
-    auto regions = detector.Detect(AsMat(picture));
+    auto regions = detector.Detect(AsBgr(picture));
     ASSERT_EQ(regions.size(), 1u);
     const Box& box = regions[0].box;
     // The ink lies within the drawn line's picture; the box holds it with a small margin.
@@ -337,7 +380,7 @@ TEST_F(PreparedModels, TheRecognizerReadsALineAtEveryWidthFromSeveralThreads) {
     auto read = [&](std::size_t i) {
         QImage picture = pictures[i];
         std::u32string symbols;
-        for (const LineSymbol& symbol : recognizer.Read(AsMat(picture)))
+        for (const LineSymbol& symbol : recognizer.Read(AsBgr(picture)))
             symbols.push_back(symbol.code);
         return ToUtf8(symbols);
     };
@@ -387,6 +430,12 @@ TEST_F(PreparedModels, ReadsRenderedScreenContentLineByLine) {
          {"int main(int argc, char** argv) {", "return total > 10 ? 0 : 1; // done"},
          0.97},
         {"serif", {mixed, "Noto Serif CJK SC", 16, 0x111111, 0xFFFFFF, 0xFFFFFF}, mixed, 0.98},
+        // Read without the detector: one line on a plain ground.
+        {"one word", {{"Settings"}, "Noto Sans CJK SC", 15, 0x202020, 0xFFFFFF}, {"Settings"}, 1.0},
+        {"a few words",
+         {{"共 12 项，已选择 3 项"}, "Noto Sans CJK SC", 14, 0xE0E0E0, 0x1E1E1E},
+         {"共 12 项，已选择 3 项"},
+         1.0},
     };
     for (const Case& c : cases) {
         auto lines = Recognise(test::RenderScene(c.scene));

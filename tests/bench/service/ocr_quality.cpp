@@ -1,12 +1,14 @@
 // Recognition quality of veltrace-ocrd on rendered screen content, group by group, next to an
 // older build of the service (--old) and the tesseract command line: character accuracy, word
-// spaces, empty answers, garbage lines and latency; then latency on a small region and a full
-// screen, and the service's memory. Prints a table; asserts nothing.
+// spaces, empty answers, garbage lines and latency; then wall time, CPU time and accuracy on one
+// word, a small region, a 1920x1080 and a 3840x2160 screen, and the services' memory. Prints a
+// table; asserts nothing.
 //
 // Usage: ocr_quality [--old OLD_VELTRACE_OCRD] [--rounds N] [--group TEXT]
 // (--group: only the groups whose name holds TEXT, and no latency or memory figures)
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -221,6 +224,7 @@ Score ScoreOf(const Lines& expected, const Lines& got, double ms) {
 struct Reader {
     std::string name;
     std::function<std::pair<Lines, double>(const QImage&)> read;  // lines and milliseconds
+    pid_t pid = 0;  // the process that reads, when it lives on between pictures
 };
 
 std::string TokenOf(const ServiceProcess& service, const CertificateDirectory& certs) {
@@ -238,14 +242,16 @@ Reader ServiceReader(const std::string& name, const ServiceProcess& service,
                          "&aipSdk=Android&aipSdkVersion=1_3_3&aipDevid=bench";
     int port = service.port();
     std::string ca = certs.CaFile();
-    return {name, [=](const QImage& picture) {
+    return {name,
+            [=](const QImage& picture) {
                 std::string body = "detect_direction=true&image=" +
                                    UrlEncode(Base64Encode(Encode(picture, encoding)), true, true);
                 auto start = Clock::now();
                 Reply reply = Post(port, ca, target, body);
                 double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
                 return std::pair{WordsOf(reply.body), ms};
-            }};
+            },
+            service.pid()};
 }
 
 // The tesseract command line on the picture as PNG; `threads` 0: its default.
@@ -333,40 +339,115 @@ void PrintGroups(const std::vector<Case>& cases, const std::vector<Reader>& read
     }
 }
 
-// A region of a few lines and a full 1920x1080 screen, like the service benchmark draws them.
-std::pair<QImage, QImage> LatencyPictures() {
-    QImage region = Plain(
-        {"识别屏幕上的文字并复制到剪贴板", "The quick brown fox jumps over the lazy dog 123",
-         "本地服务使用引擎进行识别，结果写入文本框。", "Performance goal: latency below 300 ms."},
-        "Noto Sans CJK SC", 15, 0x000000, 0xFFFFFF);
-    QImage screen(1920, 1080, QImage::Format_RGB32);
+// ---- latency, CPU time and memory -------------------------------------------------------
+
+struct Timed {
+    std::string name;
+    QImage picture;
+    Lines expected;
+};
+
+const Lines kScreenBody = {
+    "本周会议纪要：讨论了屏幕识别工具的发布计划和测试安排。",
+    "The release candidate will be tagged on Friday after the review.",
+    "请在周三之前提交各自模块的单元测试和基准测试结果。",
+    "Performance goal: recognition latency below 300 ms for small regions.",
+    "识别服务在本机回环地址上运行，使用 HTTPS 和本地证书。",
+    "Open issues: font rendering on high DPI screens, clipboard bitmap format.",
+    "下载地址与安装说明见项目主页，如有问题请联系维护人员。",
+    "Meeting notes were approved by all participants without changes."};
+
+// A desktop screen of 15-pixel text: a title bar, a sidebar and `columns` columns of
+// `blocks` times the body lines, as the service benchmark draws a 1920x1080 one.
+Timed ScreenOf(int width, int height, int columns, int blocks) {
+    Timed timed{std::to_string(width) + "x" + std::to_string(height) + " screen",
+                QImage(width, height, QImage::Format_RGB32),
+                {}};
+    QImage& screen = timed.picture;
     screen.fill(0xF3F3F3);
     QPainter painter(&screen);
-    painter.fillRect(0, 0, 1920, 40, QColor(0x2B2B2B));
-    painter.fillRect(0, 40, 300, 1040, QColor(0xE8E8E8));
-    painter.drawImage(12, 8,
-                      Plain({"文件  编辑  视图  工具  帮助   Veltrace 屏幕文字识别"},
-                            "Noto Sans CJK SC", 15, 0xFFFFFF, 0x2B2B2B));
-    painter.drawImage(10, 60,
-                      Plain({"收件箱 Inbox", "已发送 Sent", "草稿箱 Drafts", "项目文档 Projects",
-                             "设置 Settings"},
-                            "Noto Sans CJK SC", 15, 0x333333, 0xE8E8E8));
+    painter.fillRect(0, 0, width, 40, QColor(0x2B2B2B));
+    painter.fillRect(0, 40, 300, height - 40, QColor(0xE8E8E8));
+    const std::string title = "文件  编辑  视图  工具  帮助   Veltrace 屏幕文字识别";
+    painter.drawImage(12, 8, Plain({title}, "Noto Sans CJK SC", 15, 0xFFFFFF, 0x2B2B2B));
+    const Lines sidebar = {"收件箱 Inbox", "已发送 Sent", "草稿箱 Drafts", "项目文档 Projects",
+                           "设置 Settings"};
+    painter.drawImage(10, 60, Plain(sidebar, "Noto Sans CJK SC", 15, 0x333333, 0xE8E8E8));
+    timed.expected = {title};
+    timed.expected.insert(timed.expected.end(), sidebar.begin(), sidebar.end());
     Lines body;
-    for (int block = 0; block < 3; ++block) {
-        body.insert(body.end(),
-                    {"本周会议纪要：讨论了屏幕识别工具的发布计划和测试安排。",
-                     "The release candidate will be tagged on Friday after the review.",
-                     "请在周三之前提交各自模块的单元测试和基准测试结果。",
-                     "Performance goal: recognition latency below 300 ms for small regions.",
-                     "识别服务在本机回环地址上运行，使用 HTTPS 和本地证书。",
-                     "Open issues: font rendering on high DPI screens, clipboard bitmap format.",
-                     "下载地址与安装说明见项目主页，如有问题请联系维护人员。",
-                     "Meeting notes were approved by all participants without changes."});
+    for (int block = 0; block < blocks; ++block)
+        body.insert(body.end(), kScreenBody.begin(), kScreenBody.end());
+    for (int column = 0; column < columns; ++column) {
+        painter.drawImage(
+            330 + column * 1700, 60,
+            Scene(body, "Noto Sans CJK SC", 15, 0x202020, 0xF3F3F3, 0xF3F3F3, 10, 1.9));
+        timed.expected.insert(timed.expected.end(), body.begin(), body.end());
     }
-    painter.drawImage(330, 60,
-                      Scene(body, "Noto Sans CJK SC", 15, 0x202020, 0xF3F3F3, 0xF3F3F3, 10, 1.9));
-    painter.end();
-    return {region, screen};
+    return timed;
+}
+
+// One word, a region of a few lines, a full 1920x1080 screen and a 3840x2160 one of the same
+// text size (four times the text).
+std::vector<Timed> TimedPictures() {
+    const Lines region = {
+        "识别屏幕上的文字并复制到剪贴板", "The quick brown fox jumps over the lazy dog 123",
+        "本地服务使用引擎进行识别，结果写入文本框。", "Performance goal: latency below 300 ms."};
+    QImage word(120, 30, QImage::Format_RGB32);
+    word.fill(0xFFFFFF);
+    QPainter(&word).drawImage(
+        8, 0, Plain({"Settings"}, "Noto Sans CJK SC", 15, 0x202020, 0xFFFFFF).copy(0, 7, 110, 30));
+    return {{"one word 120x30", word, {"Settings"}},
+            {"region 4 lines", Plain(region, "Noto Sans CJK SC", 15, 0x000000, 0xFFFFFF), region},
+            ScreenOf(1920, 1080, 1, 3),
+            ScreenOf(3840, 2160, 2, 9)};
+}
+
+// Character accuracy of the lines in any order: both sides sorted, so that the order in which
+// side-by-side blocks are read does not count.
+double AnyOrderAccuracy(Lines expected, Lines got) {
+    std::sort(expected.begin(), expected.end());
+    std::sort(got.begin(), got.end());
+    return Accuracy(Ucs4(Joined(expected, "\n"), false), Ucs4(Joined(got, "\n"), false));
+}
+
+// Milliseconds of CPU time that process `pid` has used, user and system.
+double CpuMsOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; fields >> field && i <= 15; ++i) {
+        if (i >= 14) ticks += std::atof(field.c_str());  // utime, stime
+    }
+    return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+void PrintTimed(const std::vector<Reader>& readers, int rounds) {
+    std::printf(
+        "\nPer picture, median of %d: wall ms / CPU ms of the reader's process / accuracy of the "
+        "lines in any order\n",
+        rounds);
+    for (const Timed& timed : TimedPictures()) {
+        std::printf("%-20s", timed.name.c_str());
+        for (const Reader& reader : readers) {
+            std::vector<double> wall, cpu;
+            Lines got;
+            for (int round = 0; round < rounds; ++round) {
+                double before = reader.pid ? CpuMsOf(reader.pid) : 0;
+                auto [lines, ms] = reader.read(timed.picture);
+                wall.push_back(ms);
+                cpu.push_back(reader.pid ? CpuMsOf(reader.pid) - before : 0);
+                got = lines;
+            }
+            std::sort(wall.begin(), wall.end());
+            std::sort(cpu.begin(), cpu.end());
+            std::printf(" | %s %6.0f %6.0f %.3f", reader.name.c_str(), wall[wall.size() / 2],
+                        cpu[cpu.size() / 2], AnyOrderAccuracy(timed.expected, got));
+        }
+        std::printf("\n");
+    }
 }
 
 int Run(int argc, char** argv) {
@@ -393,8 +474,7 @@ int Run(int argc, char** argv) {
     }
     if (tesseract) readers.push_back(TesseractReader("tesseract CLI (PNG)", certs.path(), 0));
 
-    auto [region, screen] = LatencyPictures();
-    readers[0].read(region);  // loads what a small capture needs
+    readers[0].read(Plain({"识别屏幕上的文字"}, "Noto Sans CJK SC", 15, 0, 0xFFFFFF));
     long idle = KibibytesOf(current.pid(), "VmRSS:");
 
     std::vector<Case> cases;
@@ -404,42 +484,20 @@ int Run(int argc, char** argv) {
     PrintGroups(cases, readers, rounds);
     if (!groupFilter.empty()) return 0;
 
-    std::printf("\nLatency, median of %d (ms)\n", std::max(3, rounds));
-    std::vector<Reader> latencyReaders = {readers[0]};
-    if (previous) latencyReaders.push_back(readers[2]);
-    if (tesseract) {
-        latencyReaders.push_back(TesseractReader("tesseract CLI", certs.path(), 0));
-        latencyReaders.push_back(
-            TesseractReader("tesseract CLI OMP_THREAD_LIMIT=1", certs.path(), 1));
+    // As PNG: a 3840x2160 BMP is past the protocol's image size.
+    std::vector<Reader> timedReaders = {ServiceReader("new", current, certs, Encoding::Png)};
+    if (previous) timedReaders.push_back(ServiceReader("old", *previous, certs, Encoding::Png));
+    if (tesseract) timedReaders.push_back(TesseractReader("tesseract CLI", certs.path(), 0));
+    PrintTimed(timedReaders, std::max(3, rounds));
+
+    std::printf("\nMemory (MiB): new service idle with models loaded %ld", idle / 1024);
+    for (const Reader& reader : timedReaders) {
+        if (!reader.pid) continue;
+        std::printf("; %s peak %ld, now %ld", reader.name.c_str(),
+                    KibibytesOf(reader.pid, "VmHWM:") / 1024,
+                    KibibytesOf(reader.pid, "VmRSS:") / 1024);
     }
-    for (auto [name, picture] :
-         {std::pair{"region 4 lines", region}, std::pair{"screen 1920x1080", screen}}) {
-        std::printf("%-18s (%dx%d)", name, picture.width(), picture.height());
-        for (const Reader& reader : latencyReaders) {
-            std::vector<double> times;
-            Lines got;
-            for (int round = 0; round < std::max(3, rounds); ++round) {
-                auto [lines, ms] = reader.read(picture);
-                times.push_back(ms);
-                got = lines;
-            }
-            std::sort(times.begin(), times.end());
-            std::printf("  %s %.0f (%zu lines)", reader.name.c_str(), times[times.size() / 2],
-                        got.size());
-        }
-        std::printf("\n");
-    }
-    long peak = KibibytesOf(current.pid(), "VmHWM:");
-    long after = KibibytesOf(current.pid(), "VmRSS:");
-    std::printf(
-        "\nMemory of the new service: idle with models loaded %ld MiB, peak %ld MiB, after "
-        "the screens %ld MiB\n",
-        idle / 1024, peak / 1024, after / 1024);
-    if (previous) {
-        std::printf("Memory of the old service: peak %ld MiB, now %ld MiB\n",
-                    KibibytesOf(previous->pid(), "VmHWM:") / 1024,
-                    KibibytesOf(previous->pid(), "VmRSS:") / 1024);
-    }
+    std::printf("\n");
     std::printf("(%d cores; tesseract CLI: -l chi_sim+eng on PNG, process start included)\n",
                 static_cast<int>(std::thread::hardware_concurrency()));
     return 0;
