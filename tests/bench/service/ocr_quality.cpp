@@ -1,16 +1,21 @@
 // Recognition quality of veltrace-ocrd on rendered screen content, group by group, next to an
-// older build of the service (--old) and the tesseract command line: character accuracy, word
+// older build of the service (--old), a peer that runs the same models on ONNX Runtime (--peer)
+// and the tesseract command line: character accuracy, word
 // spaces, empty answers, garbage lines and latency; then wall time, CPU time and accuracy on one
 // word, a small region, a 1920x1080 and a 3840x2160 screen, and the services' memory. Prints a
 // table; asserts nothing.
 //
-// Usage: ocr_quality [--old OLD_VELTRACE_OCRD] [--rounds N] [--group TEXT]
+// Usage: ocr_quality [--old OLD_VELTRACE_OCRD] [--peer PEER_READER_SH] [--rounds N] [--group TEXT]
 // (--group: only the groups whose name holds TEXT, and no latency or memory figures)
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <algorithm>
 #include <chrono>
@@ -254,6 +259,78 @@ Reader ServiceReader(const std::string& name, const ServiceProcess& service,
             service.pid()};
 }
 
+// The peer reader (peer_reader.sh: the same model files on ONNX Runtime), one process for the
+// whole run that reads PNG files; its own time per picture. Not started when the script is not
+// given or cannot start the peer (it says why).
+class Peer {
+  public:
+    Peer(const std::string& script, const std::string& work) : work_(work) {
+        int toPeer[2], fromPeer[2];
+        if (script.empty() || pipe(toPeer) != 0 || pipe(fromPeer) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(toPeer[0], 0);
+            dup2(fromPeer[1], 1);
+            for (int fd : {toPeer[0], toPeer[1], fromPeer[0], fromPeer[1]}) close(fd);
+            execl("/bin/bash", "bash", script.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(toPeer[0]);
+        close(fromPeer[1]);
+        in_ = fdopen(toPeer[1], "w");
+        out_ = fdopen(fromPeer[0], "r");
+        if (ReadLine() != "ready\n") Stop();
+    }
+    ~Peer() { Stop(); }
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+    bool Running() const { return pid_ > 0; }
+
+    Reader AsReader() {
+        return {"peer (ONNX Runtime, PNG)",
+                [this](const QImage& picture) {
+                    std::string file = work_ + "/peer-input.png";
+                    picture.save(QString::fromStdString(file), "PNG");
+                    std::fprintf(in_, "%s\n", file.c_str());
+                    std::fflush(in_);
+                    QJsonObject answer =
+                        QJsonDocument::fromJson(QByteArray::fromStdString(ReadLine())).object();
+                    Lines lines;
+                    for (const QJsonValue& line : answer.value("lines").toArray())
+                        lines.push_back(line.toString().toStdString());
+                    return std::pair{lines, answer.value("ms").toDouble()};
+                },
+                pid_};
+    }
+
+  private:
+    std::string ReadLine() {
+        std::string line;
+        char buffer[4096];
+        while (out_ && fgets(buffer, sizeof buffer, out_)) {
+            line += buffer;
+            if (line.back() == '\n') break;
+        }
+        return line;
+    }
+    void Stop() {
+        if (in_) std::fclose(in_);
+        if (out_) std::fclose(out_);
+        in_ = out_ = nullptr;
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = 0;
+    }
+
+    std::string work_;
+    pid_t pid_ = 0;
+    FILE* in_ = nullptr;
+    FILE* out_ = nullptr;
+};
+
 // The tesseract command line on the picture as PNG; `threads` 0: its default.
 Reader TesseractReader(const std::string& name, const std::string& work, int threads) {
     return {name, [=](const QImage& picture) {
@@ -451,13 +528,14 @@ void PrintTimed(const std::vector<Reader>& readers, int rounds) {
 }
 
 int Run(int argc, char** argv) {
-    std::string old, groupFilter;
+    std::string old, groupFilter, peerScript;
     int rounds = 1;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string name = argv[i];
         if (name == "--old") old = argv[i + 1];
         if (name == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
         if (name == "--group") groupFilter = argv[i + 1];
+        if (name == "--peer") peerScript = argv[i + 1];
     }
     CertificateDirectory certs;
     ServiceProcess current(certs, {"--quiet", "--threads", "2"});
@@ -472,6 +550,8 @@ int Run(int argc, char** argv) {
         readers.push_back(ServiceReader("old BMP", *previous, certs, Encoding::CaptureBmp));
         readers.push_back(ServiceReader("old JPEG", *previous, certs, Encoding::Jpeg));
     }
+    Peer peer(peerScript, certs.path());
+    if (peer.Running()) readers.push_back(peer.AsReader());
     if (tesseract) readers.push_back(TesseractReader("tesseract CLI (PNG)", certs.path(), 0));
 
     readers[0].read(Plain({"识别屏幕上的文字"}, "Noto Sans CJK SC", 15, 0, 0xFFFFFF));
@@ -487,6 +567,7 @@ int Run(int argc, char** argv) {
     // As PNG: a 3840x2160 BMP is past the protocol's image size.
     std::vector<Reader> timedReaders = {ServiceReader("new", current, certs, Encoding::Png)};
     if (previous) timedReaders.push_back(ServiceReader("old", *previous, certs, Encoding::Png));
+    if (peer.Running()) timedReaders.push_back(peer.AsReader());
     if (tesseract) timedReaders.push_back(TesseractReader("tesseract CLI", certs.path(), 0));
     PrintTimed(timedReaders, std::max(3, rounds));
 

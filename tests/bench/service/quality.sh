@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Recognition quality of veltrace-ocrd on rendered screen content: accuracy, word spaces, empty
-# answers, garbage lines and latency per group, BMP and JPEG as the program sends them, beside the
-# tesseract command line when it is installed; then latency on a small region and a full screen,
-# and the service's memory.
+# answers, garbage lines and latency per group, BMP and JPEG as the program sends them, beside an
+# older build (--old), a peer that runs the same models on ONNX Runtime (peer_reader.sh, installed
+# on demand; left out with a note where npm is unavailable) and the tesseract command line when it
+# is installed; then wall time, CPU time and accuracy on one word, a region, a 1920x1080 and a
+# 3840x2160 screen, and the memory of each.
 # Usage: tests/bench/service/quality.sh [BUILD_DIR] [--old OLD_VELTRACE_OCRD] [--rounds N]
 #        [--group TEXT]
 set -euo pipefail
@@ -13,4 +15,4 @@ binary="$build/tests/bench/ocr_quality"
 [ -x "$binary" ] || { echo "quality: build the ocr_quality target first" >&2; exit 1; }
 command -v tesseract >/dev/null ||
   echo "quality: no tesseract command line (apt-get install tesseract-ocr tesseract-ocr-chi-sim); its columns are left out"
-exec "$binary" "$@"
+exec "$binary" --peer "$root/tests/bench/service/peer_reader.sh" "$@"
