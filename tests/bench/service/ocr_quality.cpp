@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -111,6 +112,31 @@ Case HalfCut(const Lines& lines, int size) {
             picture.copy(0, 0, picture.width(), cut), Lines(lines.begin(), lines.end() - 1)};
 }
 
+// Labels at the left and values right-aligned at the right edge, row by row (a settings page, a
+// menu with its shortcuts): each row is one line, label then value.
+Case Rows(const std::string& name, const std::vector<std::pair<std::string, std::string>>& rows,
+          int width, int size, QRgb ink, QRgb paper) {
+    QImage picture(width, size * 2 * static_cast<int>(rows.size()) + size, QImage::Format_RGB32);
+    picture.fill(paper);
+    QPainter painter(&picture);
+    QFont font("Noto Sans CJK SC");
+    font.setPixelSize(size);
+    painter.setFont(font);
+    painter.setPen(QColor::fromRgb(ink));
+    QFontMetrics metrics(font);
+    Lines expected;
+    int baseline = size * 3 / 2 + metrics.ascent() / 2;
+    for (const auto& [label, value] : rows) {
+        QString right = QString::fromStdString(value);
+        painter.drawText(size, baseline, QString::fromStdString(label));
+        painter.drawText(width - size - metrics.horizontalAdvance(right), baseline, right);
+        expected.push_back(label + " " + value);
+        baseline += size * 2;
+    }
+    painter.end();
+    return {"rows of a form", name, picture, expected};
+}
+
 std::vector<Case> Cases() {
     std::vector<Case> cases = {
         {"clean Chinese UI", "15 px", Plain(kChineseUi, "Noto Sans CJK SC", 15, 0x1F1F1F, 0xF5F5F5),
@@ -158,6 +184,18 @@ std::vector<Case> Cases() {
          Plain(kCode, "DejaVu Sans Mono", 21, 0x202020, 0xFFFFFF), kCode},
         HalfCut(kMixed, 16),
         HalfCut(kChineseUi, 15),
+        Rows("settings, values right-aligned",
+             {{"外观主题", "跟随系统"},
+              {"正文字号", "15"},
+              {"工具栏位置", "右侧"},
+              {"Autosave interval", "5 min"}},
+             640, 15, 0x202020, 0xFFFFFF),
+        Rows("menu with shortcuts, dark",
+             {{"复制", "Ctrl+C"},
+              {"粘贴为纯文本", "Ctrl+Shift+V"},
+              {"Select all", "Ctrl+A"},
+              {"跳转到行", "Ctrl+G"}},
+             360, 14, 0xE8E8E8, 0x2D2D30),
     };
     return cases;
 }
