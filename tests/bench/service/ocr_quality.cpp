@@ -5,13 +5,16 @@
 // word, a small region, a 1920x1080 and a 3840x2160 screen, and the services' memory. Prints a
 // table; asserts nothing.
 //
-// Usage: ocr_quality [--old OLD_VELTRACE_OCRD] [--peer PEER_READER_SH] [--rounds N] [--group TEXT]
+// Usage: ocr_quality [--old OLD_VELTRACE_OCRD] [--peer PEER_READER_SH] [--corpus DIR]
+//                    [--rounds N] [--group TEXT]
+// (--corpus: also the real application screens in DIR, from real_screens/make_corpus.sh)
 // (--group: only the groups whose name holds TEXT, and no latency or memory figures)
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -200,6 +203,25 @@ std::vector<Case> Cases() {
     return cases;
 }
 
+// The pictures of a corpus folder (real_screens/make_corpus.sh): NAME.png with the lines it
+// shows in NAME.txt, grouped by the kind NAME starts with (chromium, xterm, gtk, cut).
+std::vector<Case> CorpusCases(const std::string& folder) {
+    std::vector<Case> cases;
+    QDir dir(QString::fromStdString(folder));
+    for (const QString& file : dir.entryList({"*.png"}, QDir::Files, QDir::Name)) {
+        QString name = file.chopped(4);
+        std::ifstream truth(folder + "/" + name.toStdString() + ".txt");
+        Lines expected;
+        for (std::string line; std::getline(truth, line);) {
+            if (line.find_first_not_of(' ') != std::string::npos) expected.push_back(line);
+        }
+        cases.push_back({"real: " + name.section('-', 0, 0).toStdString(), name.toStdString(),
+                         QImage(dir.filePath(file)).convertToFormat(QImage::Format_RGB32),
+                         expected});
+    }
+    return cases;
+}
+
 // ---- measures ----------------------------------------------------------------------------
 
 std::u32string Ucs4(const std::string& text, bool keepSpaces) {
@@ -234,11 +256,20 @@ std::string SqueezedSpaces(const std::string& line) {
     return out;
 }
 
+// Character accuracy of the lines in any order: both sides sorted, so that the order in which
+// side-by-side blocks are read does not count.
+double AnyOrderAccuracy(Lines expected, Lines got) {
+    std::sort(expected.begin(), expected.end());
+    std::sort(got.begin(), got.end());
+    return Accuracy(Ucs4(Joined(expected, "\n"), false), Ucs4(Joined(got, "\n"), false));
+}
+
 struct Score {
-    double accuracy = 0;        // whitespace removed
-    double spacedAccuracy = 0;  // spaces kept (runs as one), lines separated
-    bool empty = false;         // nothing read where text is visible
-    int garbageLines = 0;       // answered lines that match no expected line
+    double accuracy = 0;          // whitespace removed
+    double spacedAccuracy = 0;    // spaces kept (runs as one), lines separated
+    double anyOrderAccuracy = 0;  // whitespace removed, lines in any order
+    bool empty = false;           // nothing read where text is visible
+    int garbageLines = 0;         // answered lines that match no expected line
     double ms = 0;
 };
 
@@ -246,6 +277,7 @@ Score ScoreOf(const Lines& expected, const Lines& got, double ms) {
     Score score;
     score.ms = ms;
     score.accuracy = Accuracy(Ucs4(Joined(expected, ""), false), Ucs4(Joined(got, ""), false));
+    score.anyOrderAccuracy = AnyOrderAccuracy(expected, got);
     Lines expectedSpaced, gotSpaced;
     for (const auto& line : expected) expectedSpaced.push_back(SqueezedSpaces(line));
     for (const auto& line : got) gotSpaced.push_back(SqueezedSpaces(line));
@@ -431,24 +463,28 @@ void PrintGroups(const std::vector<Case>& cases, const std::vector<Reader>& read
     }
     std::printf(
         "\nAccuracy per group (mean over its cases): acc = characters without whitespace,\n"
-        "sp = with word spaces, e = empty answers, g = garbage lines, ms = median latency\n\n");
+        "sp = with word spaces, any = lines in any order (reading order right where equal to "
+        "acc),\n"
+        "e = empty answers, g = garbage lines, ms = median latency\n\n");
     std::printf("%-22s", "group (cases)");
-    for (const Reader& reader : readers) std::printf(" | %-26s", reader.name.c_str());
+    for (const Reader& reader : readers) std::printf(" | %-32s", reader.name.c_str());
     std::printf("\n");
     for (const std::string& group : order) {
         std::printf("%-18s (%zu)", group.c_str(), byGroup[group][0].size());
         for (const auto& scores : byGroup[group]) {
-            double acc = 0, spaced = 0, ms = 0;
+            double acc = 0, spaced = 0, any = 0, ms = 0;
             int empty = 0, garbage = 0;
             for (const Score& s : scores) {
                 acc += s.accuracy;
+                any += s.anyOrderAccuracy;
                 spaced += s.spacedAccuracy;
                 ms += s.ms;
                 empty += s.empty;
                 garbage += s.garbageLines;
             }
             double n = static_cast<double>(scores.size());
-            std::printf(" | %.3f %.3f e%d g%d %5.0f", acc / n, spaced / n, empty, garbage, ms / n);
+            std::printf(" | %.3f %.3f %.3f e%d g%d %5.0f", acc / n, spaced / n, any / n, empty,
+                        garbage, ms / n);
         }
         std::printf("\n");
     }
@@ -518,14 +554,6 @@ std::vector<Timed> TimedPictures() {
             ScreenOf(3840, 2160, 2, 9)};
 }
 
-// Character accuracy of the lines in any order: both sides sorted, so that the order in which
-// side-by-side blocks are read does not count.
-double AnyOrderAccuracy(Lines expected, Lines got) {
-    std::sort(expected.begin(), expected.end());
-    std::sort(got.begin(), got.end());
-    return Accuracy(Ucs4(Joined(expected, "\n"), false), Ucs4(Joined(got, "\n"), false));
-}
-
 // Milliseconds of CPU time that process `pid` has used, user and system.
 double CpuMsOf(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -566,7 +594,7 @@ void PrintTimed(const std::vector<Reader>& readers, int rounds) {
 }
 
 int Run(int argc, char** argv) {
-    std::string old, groupFilter, peerScript;
+    std::string old, groupFilter, peerScript, corpus;
     int rounds = 1;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string name = argv[i];
@@ -574,6 +602,7 @@ int Run(int argc, char** argv) {
         if (name == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
         if (name == "--group") groupFilter = argv[i + 1];
         if (name == "--peer") peerScript = argv[i + 1];
+        if (name == "--corpus") corpus = argv[i + 1];
     }
     CertificateDirectory certs;
     ServiceProcess current(certs, {"--quiet", "--threads", "2"});
@@ -596,7 +625,11 @@ int Run(int argc, char** argv) {
     long idle = KibibytesOf(current.pid(), "VmRSS:");
 
     std::vector<Case> cases;
-    for (Case& c : Cases()) {
+    std::vector<Case> all = Cases();
+    if (!corpus.empty()) {
+        for (Case& c : CorpusCases(corpus)) all.push_back(std::move(c));
+    }
+    for (Case& c : all) {
         if (c.group.find(groupFilter) != std::string::npos) cases.push_back(std::move(c));
     }
     PrintGroups(cases, readers, rounds);
