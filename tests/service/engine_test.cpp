@@ -398,8 +398,8 @@ TEST_F(PreparedModels, TheRecognizerReadsALineAtEveryWidthFromSeveralThreads) {
         return ToUtf8(symbols);
     };
     for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(read(i), texts[i]) << i;
-    // Three threads at once, each reading every width: more networks than the recognizer keeps
-    // loaded, so some are dropped and loaded again while others run.
+    // Three threads at once, each reading every width: a thread whose network another one runs
+    // waits for it, and each line reads the same as alone.
     std::vector<std::vector<std::string>> got(3);
     std::vector<std::thread> threads;
     for (std::size_t t = 0; t < got.size(); ++t) {
