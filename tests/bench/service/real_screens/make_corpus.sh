@@ -37,10 +37,13 @@ page() {
       fi
     done
   } >"$work/$name.html"
+  # Chromium's window is at least a few hundred pixels high: the page is drawn in a high one
+  # and the capture cut to the size asked for.
   chromium --headless=new --no-sandbox --disable-gpu --hide-scrollbars \
     --force-device-scale-factor=1 --user-data-dir="$work/profile" \
-    --window-size="$width,$height" --screenshot="$out/$name.png" "file://$work/$name.html" \
+    --window-size="$width,600" --screenshot="$work/$name.png" "file://$work/$name.html" \
     >/dev/null 2>&1
+  convert "$work/$name.png" -crop "${width}x$height+0+0" +repage "$out/$name.png"
   mv "$out/$name.txt.tmp" "$out/$name.txt"
 }
 rm -f "$out"/*.txt.tmp
