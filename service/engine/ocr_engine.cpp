@@ -23,20 +23,6 @@
 namespace vt::ocrd {
 namespace {
 
-// A region whose core reaches the top or bottom edge is a line cut by the selection: only part
-// of its glyphs is in the picture, and reading it gives garbage.
-bool CutByTopOrBottom(const TextRegion& region, int height) {
-    return region.core.top <= 0 || region.core.bottom >= height;
-}
-
-std::vector<Box> WholeRegions(const std::vector<TextRegion>& regions, int height) {
-    std::vector<Box> boxes;
-    for (const TextRegion& region : regions) {
-        if (!CutByTopOrBottom(region, height)) boxes.push_back(region.box);
-    }
-    return boxes;
-}
-
 // The recognizer reads small monospaced text better with a little more ground above and below
 // than the detector's box holds ("10o%" for "100%" in a tight box): each side grows by this
 // share of the height.

@@ -127,6 +127,33 @@ TEST(FindTextRegions, GrowsConfidentCoresAndDropsNoise) {
     EXPECT_EQ(regions[2].box.bottom, 50);  // clipped to the picture
 }
 
+TEST(WholeRegions, LeavesOutLinesCutByTheTopOrBottomEdge) {
+    // Regions of a picture 100 high, {box, core, score}; those away from the edges have cores 10
+    // high.
+    const TextRegion middle{{10, 40, 200, 60}, {12, 45, 198, 55}, 0.9f};
+    const TextRegion below{{10, 62, 200, 82}, {12, 67, 198, 77}, 0.9f};
+    struct Case {
+        const char* name;
+        TextRegion edge;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"core reaching the top", {{10, 0, 200, 12}, {12, 0, 198, 7}, 0.9f}, false},
+        {"lower half of a line at the top", {{10, 0, 200, 14}, {12, 3, 198, 8}, 0.9f}, false},
+        {"upper half of a line at the bottom",
+         {{10, 88, 200, 100}, {12, 92, 198, 97}, 0.9f},
+         false},
+        {"a whole line touching the top", {{10, 0, 200, 17}, {12, 2, 198, 12}, 0.9f}, true},
+        {"a whole line touching the bottom", {{10, 84, 200, 100}, {12, 88, 198, 98}, 0.9f}, true},
+    };
+    for (const Case& c : cases) {
+        auto boxes = WholeRegions({c.edge, middle, below}, 100);
+        EXPECT_EQ(boxes.size(), c.kept ? 3u : 2u) << c.name;
+    }
+    // A line alone: nothing to compare its height with, so only a core at the edge counts.
+    EXPECT_EQ(WholeRegions({{{10, 0, 200, 14}, {12, 3, 198, 8}, 0.9f}}, 100).size(), 1u);
+}
+
 std::vector<std::vector<Box>> PiecesOf(const std::vector<TextLine>& lines) {
     std::vector<std::vector<Box>> pieces;
     for (const TextLine& line : lines) pieces.push_back(line.pieces);
