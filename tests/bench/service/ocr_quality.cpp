@@ -258,10 +258,16 @@ std::string SqueezedSpaces(const std::string& line) {
 
 // Character accuracy of the lines in any order: both sides sorted, so that the order in which
 // side-by-side blocks are read does not count.
-double AnyOrderAccuracy(Lines expected, Lines got) {
-    std::sort(expected.begin(), expected.end());
-    std::sort(got.begin(), got.end());
-    return Accuracy(Ucs4(Joined(expected, "\n"), false), Ucs4(Joined(got, "\n"), false));
+double AnyOrderAccuracy(const Lines& expected, const Lines& got) {
+    auto sorted = [](const Lines& lines) {
+        std::vector<std::u32string> characters;
+        for (const std::string& line : lines) characters.push_back(Ucs4(line, false));
+        std::sort(characters.begin(), characters.end());
+        std::u32string joined;
+        for (const std::u32string& line : characters) joined += line + U'\n';
+        return joined;
+    };
+    return Accuracy(sorted(expected), sorted(got));
 }
 
 struct Score {

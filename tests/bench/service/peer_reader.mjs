@@ -29,3 +29,4 @@ for await (const file of readline.createInterface({ input: process.stdin })) {
   }
   process.stdout.write(JSON.stringify({ lines, ms: performance.now() - start }) + '\n')
 }
+process.exit(0)
