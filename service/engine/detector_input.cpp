@@ -11,7 +11,9 @@ DetectorInput DetectorInputFor(int width, int height) {
     if (longer < kMinDetectorSide) {
         scale = std::min(kMaxEnlargement, static_cast<double>(kMinDetectorSide) / longer);
     } else if (longer > kMaxDetectorSide) {
-        scale = static_cast<double>(kMaxDetectorSide) / longer;
+        double area = static_cast<double>(width) * height;
+        scale = std::min(std::max(static_cast<double>(kMaxDetectorSide) / longer, kMinScale),
+                         std::sqrt(kMaxDetectorArea / area));
     }
     auto stride = [](double side) {
         return std::max(32, static_cast<int>(std::lround(side / 32)) * 32);

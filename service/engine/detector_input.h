@@ -9,14 +9,19 @@ namespace vt::ocrd {
 // the detector finds small text better at that size.
 inline constexpr int kMinDetectorSide = 640;
 inline constexpr double kMaxEnlargement = 4.0;
-// Larger pictures are reduced until their longer side fits this: the detector's memory grows
-// with the area (190 MB at 1280x736, 310 MB at 1600x896), and screen text of 15 pixels is still
-// found at two thirds of its size.
+// Larger pictures are reduced until their longer side fits this, but by no more than to
+// kMinScale of their size: screen text of 15 pixels is still found at two thirds of its size,
+// and not much below (a 3840x2160 screen reduced to 1280 loses most of its lines). Inputs larger
+// than a band are read in bands (below).
 inline constexpr int kMaxDetectorSide = 1280;
+inline constexpr double kMinScale = 2.0 / 3;
+// Pictures of a larger area than a 3840x2160 screen at kMinScale are reduced to this area: the
+// picture at the detector's scale is held whole, four bytes a channel.
+inline constexpr long kMaxDetectorArea = 2560L * 1440;
 
 // Inputs of a larger area than a reduced 16:9 screen are run in bands of this area at most,
-// sharing kBandOverlap rows: the network's memory stays at that of one band whatever the shape
-// of the picture (a square 8192x8192 picture would take 330 MB at 1280x1280).
+// sharing kBandOverlap rows: the network's memory stays at that of one band (190 MB) whatever
+// the size and shape of the picture.
 inline constexpr long kMaxBandArea = 1280L * 736;
 inline constexpr int kBandOverlap = 128;
 

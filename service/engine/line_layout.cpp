@@ -1,6 +1,7 @@
 #include "service/engine/line_layout.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 
 namespace vt::ocrd {
@@ -93,14 +94,66 @@ std::vector<std::vector<TextLine>> Columns(std::vector<TextLine> lines, double m
     return columns;
 }
 
-void AppendInReadingOrder(std::vector<TextLine> lines, std::vector<TextLine>& out) {
+bool OnOneRow(const TextLine& a, const TextLine& b) {
+    return std::abs(a.bounds.CentreY() - b.bounds.CentreY()) <
+           kRowAlignment * std::min(a.bounds.Height(), b.bounds.Height());
+}
+
+// Whether `columns` are the cells of rows (a form's labels and values, a menu's items and
+// shortcuts, a table) rather than columns of running text: the lines of every column are short,
+// and most lines stand on one row with a line of another column.
+bool CellsOfRows(const std::vector<std::vector<TextLine>>& columns) {
+    std::size_t lines = 0, aligned = 0;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        std::vector<int> widths;
+        for (const TextLine& line : columns[c]) widths.push_back(line.bounds.Width());
+        std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+        if (widths[widths.size() / 2] > kMaxCellWidth * MedianHeight(columns[c])) return false;
+        for (const TextLine& line : columns[c]) {
+            ++lines;
+            bool partner = false;
+            for (std::size_t other = 0; other < columns.size() && !partner; ++other) {
+                if (other == c) continue;
+                for (const TextLine& candidate : columns[other])
+                    partner = partner || OnOneRow(line, candidate);
+            }
+            aligned += partner;
+        }
+    }
+    return aligned * 3 >= lines * 2;
+}
+
+// The lines standing on one row joined into one, their pieces left to right.
+std::vector<TextLine> JoinedRows(std::vector<TextLine> lines) {
+    std::sort(lines.begin(), lines.end(),
+              [](const TextLine& a, const TextLine& b) { return a.bounds.left < b.bounds.left; });
+    std::vector<TextLine> rows;
+    for (TextLine& line : lines) {
+        auto row = std::find_if(rows.begin(), rows.end(),
+                                [&](const TextLine& r) { return OnOneRow(r, line); });
+        if (row == rows.end()) {
+            rows.push_back(std::move(line));
+            continue;
+        }
+        row->pieces.insert(row->pieces.end(), line.pieces.begin(), line.pieces.end());
+        row->bounds = row->bounds.United(line.bounds);
+    }
+    return rows;
+}
+
+void AppendInReadingOrder(std::vector<TextLine> lines, std::vector<TextLine>& out,
+                          bool rowsJoined = false) {
     if (lines.size() <= 1) {
         for (auto& line : lines) out.push_back(std::move(line));
         return;
     }
     auto columns = Columns(lines, kMinGutter * MedianHeight(lines));
+    if (columns.size() > 1 && !rowsJoined && CellsOfRows(columns)) {
+        AppendInReadingOrder(JoinedRows(std::move(lines)), out, true);
+        return;
+    }
     if (columns.size() > 1) {
-        for (auto& column : columns) AppendInReadingOrder(std::move(column), out);
+        for (auto& column : columns) AppendInReadingOrder(std::move(column), out, rowsJoined);
         return;
     }
     // No gutter: the top band (the lines down to the first horizontal gap) comes first.
@@ -121,8 +174,8 @@ void AppendInReadingOrder(std::vector<TextLine> lines, std::vector<TextLine>& ou
     std::vector<TextLine> rest(std::make_move_iterator(lines.begin() + bandEnd),
                                std::make_move_iterator(lines.end()));
     lines.resize(bandEnd);
-    AppendInReadingOrder(std::move(lines), out);
-    AppendInReadingOrder(std::move(rest), out);
+    AppendInReadingOrder(std::move(lines), out, rowsJoined);
+    AppendInReadingOrder(std::move(rest), out, rowsJoined);
 }
 
 }  // namespace

@@ -16,18 +16,23 @@ constexpr int kFrameWidth = 8;
 
 std::vector<char32_t> LoadCharset(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw ModelError("cannot read the character list " + file);
+    if (!in) throw ModelError("cannot read the character list " + file + "; " + kModelWayOut);
     std::vector<char32_t> charset;
     for (std::string line; std::getline(in, line);) {
         // One UTF-8 character per line.
         auto byte = [&](std::size_t i) { return static_cast<unsigned char>(line[i]); };
-        if (line.empty()) throw ModelError("empty line in the character list " + file);
+        if (line.empty()) {
+            throw ModelError("empty line " + std::to_string(charset.size() + 1) +
+                             " in the character list " + file + "; " + kModelWayOut);
+        }
         std::size_t length = byte(0) >= 0xF0 ? 4 : byte(0) >= 0xE0 ? 3 : byte(0) >= 0xC0 ? 2 : 1;
         char32_t code = length == 1 ? byte(0) : byte(0) & (0x7F >> length);
         for (std::size_t i = 1; i < length && i < line.size(); ++i)
             code = (code << 6) | (byte(i) & 0x3F);
         charset.push_back(code);
     }
+    if (charset.empty())
+        throw ModelError("the character list " + file + " is empty; " + kModelWayOut);
     charset.push_back(U' ');
     return charset;
 }
@@ -48,20 +53,10 @@ int CutColumn(const std::vector<bool>& ink, int from, int to) {
 
 }  // namespace
 
-namespace {
-
-std::vector<std::string> PathsOf(const std::vector<RecognizerFile>& files) {
-    std::vector<std::string> paths;
-    for (const RecognizerFile& file : files) paths.push_back(file.path);
-    return paths;
-}
-
-}  // namespace
-
 LineRecognizer::LineRecognizer(const ModelFiles& files)
-    : charset_(LoadCharset(files.charset)), nets_(PathsOf(files.recognizers)) {
-    for (const RecognizerFile& file : files.recognizers) widths_.push_back(file.width);
-}
+    : charset_(LoadCharset(files.charset)),
+      nets_(files, static_cast<int>(charset_.size()) + 1),  // and the blank
+      widths_(nets_.Widths()) {}
 
 LineRecognizer::~LineRecognizer() = default;
 
@@ -72,9 +67,22 @@ std::size_t LineRecognizer::CopyFor(int width) const {
     return widths_.size() - 1;
 }
 
+namespace {
+
+int ScaledWidth(const cv::Mat& crop) {
+    return std::max(
+        1, static_cast<int>(std::lround(crop.cols * static_cast<double>(kLineHeight) / crop.rows)));
+}
+
+}  // namespace
+
+std::size_t LineRecognizer::CopyOf(const cv::Mat& crop) const {
+    return CopyFor(ScaledWidth(crop));
+}
+
 std::vector<LineSymbol> LineRecognizer::Read(const cv::Mat& crop) {
     double scale = static_cast<double>(kLineHeight) / crop.rows;
-    int width = std::max(1, static_cast<int>(std::lround(crop.cols * scale)));
+    int width = ScaledWidth(crop);
     cv::Mat scaled;
     cv::resize(crop, scaled, cv::Size(width, kLineHeight), 0, 0,
                scale > 1 ? cv::INTER_CUBIC : cv::INTER_AREA);
@@ -96,8 +104,7 @@ std::vector<LineSymbol> LineRecognizer::ReadPart(const cv::Mat& scaled, int offs
     std::size_t copy = CopyFor(scaled.cols);
     cv::Mat input(kLineHeight, widths_[copy], CV_32FC3, cv::Scalar::all(0));
     scaled.convertTo(input.colRange(0, scaled.cols), CV_32F, 2.0 / 255, -1.0);
-    cv::Mat blob = cv::dnn::blobFromImage(input);
-    cv::Mat output = nets_.Forward(copy, blob);
+    cv::Mat output = nets_.Forward(copy, cv::dnn::blobFromImage(input));
     int frames = output.size[1], classes = output.size[2];
     std::vector<LineSymbol> symbols;
     for (const CtcSymbol& symbol : DecodeCtc(output.ptr<float>(), frames, classes)) {

@@ -13,8 +13,6 @@
 
 namespace vt::ocrd {
 
-inline constexpr int kLineHeight = 48;
-
 struct LineSymbol {
     char32_t code = 0;  // U' ' for the recognizer's own word space
     float confidence = 0;
@@ -23,8 +21,9 @@ struct LineSymbol {
 
 class LineRecognizer {
   public:
-    // Loads the character list; each width's network is loaded on its first use. Throws
-    // ModelError when the list cannot be read.
+    // Loads the character list and every width's network, each run once. Throws ModelError
+    // when the list cannot be read or is empty, or a network is broken or does not read the
+    // list's characters.
     explicit LineRecognizer(const ModelFiles& files);
     ~LineRecognizer();
 
@@ -32,13 +31,16 @@ class LineRecognizer {
     // several threads: each reads on a network of its own.
     std::vector<LineSymbol> Read(const cv::Mat& crop);
 
+    // The network that reads `crop` (the widest for a line read in parts): one line at a time.
+    std::size_t CopyOf(const cv::Mat& crop) const;
+
   private:
     std::size_t CopyFor(int width) const;  // the narrowest copy `width` fits, else the widest
     std::vector<LineSymbol> ReadPart(const cv::Mat& scaled, int offset, double scale);
 
     std::vector<char32_t> charset_;  // class 1.. of the network's output; the last is the space
-    std::vector<int> widths_;        // of the copies, narrowest first
     NetPool nets_;
+    std::vector<int> widths_;  // of the copies, narrowest first
 };
 
 }  // namespace vt::ocrd

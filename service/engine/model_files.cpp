@@ -51,12 +51,28 @@ ModelFiles FindModelFiles(const std::string& directory) {
     if (!missing.empty()) {
         std::string message = "OCR models missing in " + directory + ":";
         for (const std::string& name : missing) message.append(" ").append(name);
-        message.append(
-            " (build the ocr_models target after scripts/fetch-models.sh, or give the "
-            "folder with --models)");
+        message.append("; ").append(kModelWayOut);
         throw ModelError(message);
     }
     return files;
+}
+
+cv::dnn::Net LoadCheckedNet(const std::string& file, const std::string& role, const cv::Mat& probe,
+                            const std::function<std::string(const cv::Mat&)>& checkOutput) {
+    std::string reason;
+    try {
+        cv::dnn::Net net = cv::dnn::readNetFromONNX(file);
+        if (net.empty()) {
+            reason = "it holds no network";
+        } else {
+            net.setInput(probe);
+            reason = checkOutput(net.forward());
+            if (reason.empty()) return net;
+        }
+    } catch (const cv::Exception& error) {
+        reason = "it is damaged or cut short (" + error.err + ")";
+    }
+    throw ModelError("cannot use the " + role + " " + file + ": " + reason + "; " + kModelWayOut);
 }
 
 }  // namespace vt::ocrd

@@ -1,43 +1,42 @@
 #pragma once
-// The loaded networks of the line recognizer's copies. A network runs one input at a time, so a
-// copy may be loaded twice to read two lines of one width at once; each network holds 20-55 MB,
-// so the pool keeps a bounded number in all and drops idle ones of other widths to load a new
-// one.
+// The line recognizer's networks, one per input width, all loaded and run once at start and kept
+// for the life of the service: loading one costs more than reading many lines on it, and the six
+// together hold about 230 MB. A network runs one input at a time.
 
-#include <condition_variable>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <opencv2/core/mat.hpp>
 #include <opencv2/dnn.hpp>
-#include <string>
 #include <vector>
+
+#include "service/engine/model_files.h"
 
 namespace vt::ocrd {
 
+// The recognizer reads crops scaled to this height.
+inline constexpr int kLineHeight = 48;
+
 class NetPool {
   public:
-    // One model file per copy; nothing is loaded before its first use.
-    explicit NetPool(std::vector<std::string> files);
+    // Loads every recognizer of `files` and runs it once on a blank line. Throws ModelError
+    // naming the file when one cannot be loaded or run, or gives other than `classes` values per
+    // output frame (the characters of the list, the blank and the space).
+    NetPool(const ModelFiles& files, int classes);
 
-    // The output of copy `copy` for `blob`: on an idle network of that copy, a newly loaded
-    // one, or the first to come back. Throws ModelError when the file cannot be loaded.
-    cv::Mat Forward(std::size_t copy, const cv::Mat& blob);
+    // The input widths of the networks, narrowest first.
+    const std::vector<int>& Widths() const { return widths_; }
+
+    // The output of network `index` for `blob`, once no other thread runs it.
+    cv::Mat Forward(std::size_t index, const cv::Mat& blob);
 
   private:
-    struct Copy {
-        std::string file;
-        std::vector<cv::dnn::Net> idle;  // loaded and not running
-        std::size_t loaded = 0;          // idle and running
+    struct Net {
+        cv::dnn::Net net;
+        std::mutex running;
     };
-
-    cv::dnn::Net Take(std::size_t copy);
-    void GiveBack(std::size_t copy, cv::dnn::Net net);
-    bool DropIdleNetOtherThan(std::size_t copy);
-
-    std::mutex mutex_;
-    std::condition_variable returned_;
-    std::vector<Copy> copies_;
-    std::size_t loaded_ = 0;  // of all copies
+    std::vector<int> widths_;
+    std::vector<std::unique_ptr<Net>> nets_;
 };
 
 }  // namespace vt::ocrd

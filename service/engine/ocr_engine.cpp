@@ -4,34 +4,24 @@
 
 #include <opencv2/core.hpp>
 
-#include <atomic>
+#include <algorithm>
+#include <condition_variable>
 #include <exception>
+#include <iterator>
 #include <mutex>
+#include <numeric>
 
 #include "service/engine/letter_case.h"
 #include "service/engine/line_layout.h"
 #include "service/engine/line_recognizer.h"
 #include "service/engine/model_files.h"
+#include "service/engine/single_line.h"
 #include "service/engine/text_detector.h"
 #include "service/engine/text_rules.h"
 #include "service/engine/word_gaps.h"
 
 namespace vt::ocrd {
 namespace {
-
-// A region whose core reaches the top or bottom edge is a line cut by the selection: only part
-// of its glyphs is in the picture, and reading it gives garbage.
-bool CutByTopOrBottom(const TextRegion& region, int height) {
-    return region.core.top <= 0 || region.core.bottom >= height;
-}
-
-std::vector<Box> WholeRegions(const std::vector<TextRegion>& regions, int height) {
-    std::vector<Box> boxes;
-    for (const TextRegion& region : regions) {
-        if (!CutByTopOrBottom(region, height)) boxes.push_back(region.box);
-    }
-    return boxes;
-}
 
 // The recognizer reads small monospaced text better with a little more ground above and below
 // than the detector's box holds ("10o%" for "100%" in a tight box): each side grows by this
@@ -71,34 +61,73 @@ void AppendCharacters(const cv::Mat& piece, const std::vector<LineSymbol>& symbo
 }
 
 // The symbols of each crop, read on OpenCV's threads (a network's layers gain little from a
-// second core at a line's size; two lines at once do). Nothing when `deadline` passes first.
+// second core at a line's size; two lines at once do). Each network reads one line at a time, and
+// a line is always read by the same one, so that it reads the same whatever else is read: the
+// threads take the crops in order of width from both ends, the first the narrowest, the second
+// the widest, passing over those whose network the other thread is running. Nothing when
+// `deadline` passes first.
 std::optional<std::vector<std::vector<LineSymbol>>> ReadAll(
     LineRecognizer& recognizer, const std::vector<cv::Mat>& crops,
     std::chrono::steady_clock::time_point deadline) {
+    std::vector<std::size_t> pending(crops.size());
+    std::iota(pending.begin(), pending.end(), std::size_t{0});
+    auto width = [&](std::size_t i) { return static_cast<double>(crops[i].cols) / crops[i].rows; };
+    std::stable_sort(pending.begin(), pending.end(),
+                     [&](std::size_t a, std::size_t b) { return width(a) < width(b); });
     std::vector<std::vector<LineSymbol>> symbols(crops.size());
-    std::atomic<bool> stop = false, late = false;
+    std::vector<std::size_t> running;  // the networks of the crops being read
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool late = false;
     std::exception_ptr failure;
-    std::mutex failureMutex;
-    int count = static_cast<int>(crops.size());
+    // The next crop for `worker` whose network is free; pending.end() for none.
+    auto next = [&](int worker) {
+        auto free = [&](std::size_t crop) {
+            return std::find(running.begin(), running.end(), recognizer.CopyOf(crops[crop])) ==
+                   running.end();
+        };
+        if (worker % 2 == 0) return std::find_if(pending.begin(), pending.end(), free);
+        auto last = std::find_if(pending.rbegin(), pending.rend(), free);
+        return last == pending.rend() ? pending.end() : std::prev(last.base());
+    };
+    int workers = std::max(1, std::min(cv::getNumThreads(), static_cast<int>(crops.size())));
     cv::parallel_for_(
-        cv::Range(0, count),
+        cv::Range(0, workers),
         [&](const cv::Range& range) {
-            for (int i = range.start; i < range.end && !stop; ++i) {
-                if (std::chrono::steady_clock::now() > deadline) {
-                    late = stop = true;
-                    return;
-                }
-                try {
-                    symbols[static_cast<std::size_t>(i)] =
-                        recognizer.Read(crops[static_cast<std::size_t>(i)]);
-                } catch (...) {
-                    std::lock_guard lock(failureMutex);
-                    if (!failure) failure = std::current_exception();
-                    stop = true;
+            for (int worker = range.start; worker < range.end; ++worker) {
+                std::unique_lock lock(mutex);
+                for (;;) {
+                    if (pending.empty() || failure || late) break;
+                    if (std::chrono::steady_clock::now() > deadline) {
+                        late = true;
+                        break;
+                    }
+                    auto found = next(worker);
+                    if (found == pending.end()) {
+                        finished.wait(lock);
+                        continue;
+                    }
+                    std::size_t crop = *found;
+                    std::size_t copy = recognizer.CopyOf(crops[crop]);
+                    pending.erase(found);
+                    running.push_back(copy);
+                    lock.unlock();
+                    std::exception_ptr error;
+                    std::vector<LineSymbol> read;
+                    try {
+                        read = recognizer.Read(crops[crop]);
+                    } catch (...) {
+                        error = std::current_exception();
+                    }
+                    lock.lock();
+                    symbols[crop] = std::move(read);
+                    if (error && !failure) failure = error;
+                    running.erase(std::find(running.begin(), running.end(), copy));
+                    finished.notify_all();
                 }
             }
         },
-        count);
+        workers);
     if (failure) std::rethrow_exception(failure);
     if (late) return std::nullopt;
     return symbols;
@@ -120,8 +149,12 @@ std::optional<std::vector<std::string>> OcrEngine::Recognise(
                     const_cast<std::uint8_t*>(image.bgr.data()));
     std::vector<std::string> lines;
     try {
-        auto regions = detector_->Detect(picture);
-        auto textLines = GroupIntoLines(WholeRegions(regions, image.height));
+        std::vector<TextLine> textLines;
+        if (auto line = SingleLineBox(picture)) {
+            textLines.push_back({{*line}, *line});
+        } else {
+            textLines = GroupIntoLines(WholeRegions(detector_->Detect(picture), image.height));
+        }
         std::vector<cv::Mat> crops;
         for (const TextLine& line : textLines) {
             for (const Box& piece : line.pieces) {

@@ -2,6 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vt::ocrd {
@@ -50,6 +51,25 @@ std::vector<TextRegion> FindTextRegions(const cv::Mat& probability, double scale
         regions.push_back(region);
     }
     return regions;
+}
+
+std::vector<Box> WholeRegions(const std::vector<TextRegion>& regions, int height) {
+    auto atEdge = [&](const TextRegion& region) {
+        return region.box.top <= 0 || region.box.bottom >= height;
+    };
+    std::vector<int> heights;
+    for (const TextRegion& region : regions) {
+        if (!atEdge(region)) heights.push_back(region.core.Height());
+    }
+    std::sort(heights.begin(), heights.end());
+    double low = heights.empty() ? 0 : kMinWholeShare * heights[heights.size() / 2];
+    std::vector<Box> boxes;
+    for (const TextRegion& region : regions) {
+        bool cut = region.core.top <= 0 || region.core.bottom >= height ||
+                   (atEdge(region) && region.core.Height() < low);
+        if (!cut) boxes.push_back(region.box);
+    }
+    return boxes;
 }
 
 }  // namespace vt::ocrd

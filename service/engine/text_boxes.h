@@ -25,6 +25,17 @@ struct TextRegion {
     float score = 0;
 };
 
+// A region at the top or bottom edge whose core is lower than this share of the median core
+// height of the regions away from those edges is the lower or upper part of a line cut by the
+// selection.
+inline constexpr double kMinWholeShare = 0.7;
+
+// The boxes of the regions that hold whole lines: a line cut by the top or bottom edge of the
+// selection (its core reaches the edge, or its box does and its core is low beside the other
+// lines') shows only part of its glyphs, and reading it gives garbage. A whole line touching the
+// edge is kept.
+std::vector<Box> WholeRegions(const std::vector<TextRegion>& regions, int height);
+
 // The text regions of `probability` (CV_32F, one value per detector input pixel), in the
 // picture's coordinates: map coordinates divided by `scaleX` and `scaleY`, clipped to `width` x
 // `height`.

@@ -17,20 +17,26 @@ const cv::Scalar kDeviation(0.229 * 255, 0.224 * 255, 0.225 * 255);
 
 // After an input larger than this many pixels the network's buffers are given back.
 constexpr long kKeepBuffersArea = 640L * 640;
+// The side of the blank input that the network runs at start and that it is given after a large
+// input: its buffers then shrink to that size.
+constexpr int kSmallSide = 64;
+
+cv::Mat SmallBlank() {
+    int shape[] = {1, 3, kSmallSide, kSmallSide};
+    return cv::Mat(4, shape, CV_32F, cv::Scalar(0));
+}
 
 cv::dnn::Net LoadNet(const std::string& file) {
-    try {
-        cv::dnn::Net net = cv::dnn::readNetFromONNX(file);
-        if (!net.empty()) return net;
-    } catch (const cv::Exception&) {
-    }
-    throw ModelError("cannot load the text detector " + file);
+    return LoadCheckedNet(file, "text detector", SmallBlank(), [](const cv::Mat& output) {
+        bool map = output.dims == 4 && output.size[0] == 1 && output.size[1] == 1 &&
+                   output.size[2] == kSmallSide && output.size[3] == kSmallSide;
+        return map ? std::string() : std::string("its output is not a probability map");
+    });
 }
 
 }  // namespace
 
-TextDetector::TextDetector(const std::string& modelFile)
-    : modelFile_(modelFile), net_(LoadNet(modelFile)) {}
+TextDetector::TextDetector(const std::string& modelFile) : net_(LoadNet(modelFile)) {}
 
 std::vector<TextRegion> TextDetector::Detect(const cv::Mat& image) {
     DetectorInput input = DetectorInputFor(image.cols, image.rows);
@@ -57,8 +63,9 @@ std::vector<TextRegion> TextDetector::Detect(const cv::Mat& image) {
                 .copyTo(probability.rowRange(from, to));
         }
         if (static_cast<long>(input.width) * bands.rows > kKeepBuffersArea) {
-            // The network keeps the buffers of its last input: a fresh copy lets them go.
-            net_ = LoadNet(modelFile_);
+            // The network keeps the buffers of its last input: a small one lets them go.
+            net_.setInput(SmallBlank());
+            net_.forward();
             malloc_trim(0);
         }
     }

@@ -14,7 +14,8 @@ namespace vt::ocrd {
 
 class TextDetector {
   public:
-    // Throws ModelError when the model cannot be loaded.
+    // Loads the model and runs it once on a small blank picture. Throws ModelError when it
+    // cannot be loaded or run.
     explicit TextDetector(const std::string& modelFile);
 
     // The text regions of `image` (8-bit blue-green-red). One picture at a time; callers on
@@ -22,7 +23,6 @@ class TextDetector {
     std::vector<TextRegion> Detect(const cv::Mat& image);
 
   private:
-    std::string modelFile_;
     std::mutex mutex_;
     cv::dnn::Net net_;
 };

@@ -106,6 +106,30 @@ bool IsCjk(char32_t c) {
            (c >= 0x20000 && c <= 0x3134F);
 }
 
+namespace {
+
+// A pair of round brackets whose halves came out in different widths ("否（N)": the opening one
+// after a Chinese character, the closing one after a letter) takes the width of what it holds:
+// full width around Chinese text, ASCII around the rest.
+void MatchBracketWidths(std::u32string& text) {
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == U'(' || text[i] == U'（') {
+            open.push_back(i);
+        } else if ((text[i] == U')' || text[i] == U'）') && !open.empty()) {
+            std::size_t first = open.back();
+            open.pop_back();
+            if ((text[first] == U'(') == (text[i] == U')')) continue;
+            bool chinese = std::any_of(text.begin() + static_cast<std::ptrdiff_t>(first) + 1,
+                                       text.begin() + static_cast<std::ptrdiff_t>(i), IsCjk);
+            text[first] = chinese ? U'（' : U'(';
+            text[i] = chinese ? U'）' : U')';
+        }
+    }
+}
+
+}  // namespace
+
 std::u32string ChineseConventions(const std::u32string& line) {
     std::u32string text = NarrowAndSqueezeSpaces(line);
     std::u32string punctuated = text;
@@ -113,6 +137,7 @@ std::u32string ChineseConventions(const std::u32string& line) {
         punctuated[i] =
             PunctuationForContext(text[i], Neighbour(text, i, -1), Neighbour(text, i, 1));
     }
+    MatchBracketWidths(punctuated);
     std::u32string out;
     for (std::size_t i = 0; i < punctuated.size(); ++i) {
         bool nextToPunctuation =

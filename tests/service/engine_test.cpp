@@ -5,8 +5,12 @@
 #include <QPainter>
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <opencv2/core.hpp>
 #include <thread>
+
+#include <unistd.h>
 
 #include "service/engine/ctc_decode.h"
 #include "service/engine/detector_input.h"
@@ -15,6 +19,7 @@
 #include "service/engine/line_recognizer.h"
 #include "service/engine/model_files.h"
 #include "service/engine/ocr_engine.h"
+#include "service/engine/single_line.h"
 #include "service/engine/text_boxes.h"
 #include "service/engine/text_detector.h"
 #include "service/engine/text_rules.h"
@@ -23,6 +28,14 @@
 
 namespace vt::ocrd {
 namespace {
+
+// A copy of `image` as OpenCV holds a picture: blue, green, red.
+cv::Mat AsBgr(const QImage& image) {
+    QImage bgr = image.convertToFormat(QImage::Format_RGB888).rgbSwapped();
+    return cv::Mat(bgr.height(), bgr.width(), CV_8UC3, bgr.bits(),
+                   static_cast<std::size_t>(bgr.bytesPerLine()))
+        .clone();
+}
 
 TEST(DecodeCtc, CollapsesRepeatsAndDropsBlanks) {
     // Frames of 3 classes (blank, a, b), each row the class that wins.
@@ -55,17 +68,20 @@ TEST(DecodeCtc, CollapsesRepeatsAndDropsBlanks) {
     }
 }
 
-TEST(DetectorInputFor, EnlargesSmallAndReducesLargePicturesToMultiplesOf32) {
+TEST(DetectorInputFor, EnlargesSmallAndReducesLargePicturesAsFarAsTextStaysReadable) {
     struct Case {
         int width, height;
         int inputWidth, inputHeight;
     };
     const Case cases[] = {
-        {800, 200, 800, 192},     // as it is, rounded to the stride
-        {320, 80, 640, 160},      // doubled up to 640
-        {100, 20, 416, 96},       // at most 4 times
-        {1920, 1080, 1280, 736},  // reduced to 1280
-        {15, 8192, 32, 1280},
+        {800, 200, 800, 192},      // as it is, rounded to the stride
+        {320, 80, 640, 160},       // doubled up to 640
+        {100, 20, 416, 96},        // at most 4 times
+        {1920, 1080, 1280, 736},   // reduced to 1280
+        {3840, 2160, 2560, 1440},  // reduced to two thirds, no further
+        {2560, 1440, 1696, 960},
+        {8192, 8192, 1920, 1920},  // reduced to the area of a reduced 3840x2160 screen
+        {15, 8192, 32, 5472},
     };
     for (const Case& c : cases) {
         DetectorInput input = DetectorInputFor(c.width, c.height);
@@ -111,6 +127,33 @@ TEST(FindTextRegions, GrowsConfidentCoresAndDropsNoise) {
     EXPECT_EQ(regions[2].box.bottom, 50);  // clipped to the picture
 }
 
+TEST(WholeRegions, LeavesOutLinesCutByTheTopOrBottomEdge) {
+    // Regions of a picture 100 high, {box, core, score}; those away from the edges have cores 10
+    // high.
+    const TextRegion middle{{10, 40, 200, 60}, {12, 45, 198, 55}, 0.9f};
+    const TextRegion below{{10, 62, 200, 82}, {12, 67, 198, 77}, 0.9f};
+    struct Case {
+        const char* name;
+        TextRegion edge;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"core reaching the top", {{10, 0, 200, 12}, {12, 0, 198, 7}, 0.9f}, false},
+        {"lower half of a line at the top", {{10, 0, 200, 14}, {12, 3, 198, 8}, 0.9f}, false},
+        {"upper half of a line at the bottom",
+         {{10, 88, 200, 100}, {12, 92, 198, 97}, 0.9f},
+         false},
+        {"a whole line touching the top", {{10, 0, 200, 17}, {12, 2, 198, 12}, 0.9f}, true},
+        {"a whole line touching the bottom", {{10, 84, 200, 100}, {12, 88, 198, 98}, 0.9f}, true},
+    };
+    for (const Case& c : cases) {
+        auto boxes = WholeRegions({c.edge, middle, below}, 100);
+        EXPECT_EQ(boxes.size(), c.kept ? 3u : 2u) << c.name;
+    }
+    // A line alone: nothing to compare its height with, so only a core at the edge counts.
+    EXPECT_EQ(WholeRegions({{{10, 0, 200, 14}, {12, 3, 198, 8}, 0.9f}}, 100).size(), 1u);
+}
+
 std::vector<std::vector<Box>> PiecesOf(const std::vector<TextLine>& lines) {
     std::vector<std::vector<Box>> pieces;
     for (const TextLine& line : lines) pieces.push_back(line.pieces);
@@ -137,11 +180,24 @@ TEST(GroupIntoLines, RowsPiecesColumnsAndReadingOrder) {
          {{300, 10, 600, 30}, {10, 15, 80, 35}, {300, 40, 600, 60}, {10, 50, 80, 70}},
          {{{10, 15, 80, 35}}, {{10, 50, 80, 70}}, {{300, 10, 600, 30}}, {{300, 40, 600, 60}}}},
         {"a title across the top comes before the columns",
-         {{300, 50, 600, 70}, {10, 10, 600, 30}, {10, 50, 80, 70}},
-         {{{10, 10, 600, 30}}, {{10, 50, 80, 70}}, {{300, 50, 600, 70}}}},
+         {{300, 50, 700, 70}, {10, 10, 700, 30}, {10, 50, 80, 70}},
+         {{{10, 10, 700, 30}}, {{10, 50, 80, 70}}, {{300, 50, 700, 70}}}},
         {"an indented block above a closing line keeps its order",
          {{14, 10, 300, 30}, {48, 40, 300, 60}, {48, 70, 300, 90}, {14, 100, 24, 120}},
          {{{14, 10, 300, 30}}, {{48, 40, 300, 60}}, {{48, 70, 300, 90}}, {{14, 100, 24, 120}}}},
+        {"a form's labels and right-aligned values are read row by row",
+         {{10, 10, 60, 30},
+          {500, 10, 540, 30},
+          {10, 40, 90, 60},
+          {510, 41, 540, 61},
+          {10, 70, 100, 90},
+          {500, 69, 540, 89}},
+         {{{10, 10, 60, 30}, {500, 10, 540, 30}},
+          {{10, 40, 90, 60}, {510, 41, 540, 61}},
+          {{10, 70, 100, 90}, {500, 69, 540, 89}}}},
+        {"two columns of running text on the same rows stay columns",
+         {{10, 10, 600, 30}, {700, 10, 1290, 30}, {10, 40, 590, 60}, {700, 40, 1280, 60}},
+         {{{10, 10, 600, 30}}, {{10, 40, 590, 60}}, {{700, 10, 1290, 30}}, {{700, 40, 1280, 60}}}},
         {"lines of different heights on one row",
          {{10, 10, 100, 40}, {105, 18, 150, 32}},
          {{{10, 10, 150, 40}}}},
@@ -226,17 +282,97 @@ TEST(FindModelFiles, NamesWhatIsMissing) {
     std::filesystem::remove_all(folder);
 }
 
+TEST(SingleLineBox, OnlyOneWholeLineOnAPlainGround) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        int width, height;
+        QRgb paper, paperEnd;
+        int cutTop;  // rows taken off the top
+        bool oneLine;
+    };
+    const Case cases[] = {
+        {"a word", {"Settings"}, 120, 30, 0xFFFFFF, 0xFFFFFF, 0, true},
+        {"a few words, light on dark", {"保存 Save 12"}, 200, 40, 0x1E1E1E, 0x1E1E1E, 0, true},
+        {"two lines", {"Settings", "Help"}, 120, 48, 0xFFFFFF, 0xFFFFFF, 0, false},
+        {"cut by the top edge", {"Settings"}, 120, 30, 0xFFFFFF, 0xFFFFFF, 14, false},
+        {"on a gradient", {"Settings"}, 120, 30, 0xFFFFFF, 0x6FA8DC, 0, false},
+        {"nothing but ground", {""}, 120, 30, 0xFFFFFF, 0xFFFFFF, 0, false},
+        {"higher than a line", {"Settings"}, 120, 80, 0xFFFFFF, 0xFFFFFF, 0, false},
+    };
+    for (const Case& c : cases) {
+        QImage text = test::RenderScene({c.lines, "Noto Sans CJK SC", 15,
+                                         c.paper == 0xFFFFFF ? 0x202020u : 0xE0E0E0u, c.paper,
+                                         c.paperEnd, 8, 1.6});
+        QImage picture(c.width, c.height, QImage::Format_RGB32);
+        picture.fill(c.paper);
+        QPainter painter(&picture);
+        painter.drawImage(QRect(0, 0, c.width, c.height), text,
+                          QRect(0, c.cutTop, c.width, c.height));
+        painter.end();
+        cv::Mat mat = AsBgr(picture);
+        auto box = SingleLineBox(mat);
+        EXPECT_EQ(box.has_value(), c.oneLine) << c.name;
+        if (box && c.oneLine) {
+            // The box holds the ink with some ground around it.
+            EXPECT_LE(box->left, 8) << c.name;
+            EXPECT_LT(box->Height(), c.height + 1) << c.name;
+            EXPECT_GT(box->Height(), 15) << c.name;
+        }
+    }
+}
+
+// A copy of this build's model folder with one file cut, emptied, shortened or taken away: the
+// engine refuses to start and names the file, what is wrong with it and what to do.
+TEST(OcrEngine, RefusesBrokenModelFoldersNamingTheFileAndTheWayOut) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        const char* file;
+        std::function<void(const fs::path&)> spoil;
+        const char* reason;
+    };
+    auto cut = [](const fs::path& file) { fs::resize_file(file, 1000); };
+    auto lastLineDropped = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        in.close();
+        text.erase(text.rfind('\n', text.size() - 2) + 1);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    };
+    const Case cases[] = {
+        {"cut recognizer", "line-recognizer-320.onnx", cut, "damaged or cut short"},
+        {"cut detector", "text-detector.onnx", cut, "damaged or cut short"},
+        {"empty character list", "line-charset.txt",
+         [](const fs::path& file) { std::ofstream(file, std::ios::trunc); }, "is empty"},
+        {"character list one short", "line-charset.txt", lastLineDropped,
+         "reads 6623 characters but"},
+        {"missing detector", "text-detector.onnx", [](const fs::path& file) { fs::remove(file); },
+         "missing"},
+    };
+    for (const Case& c : cases) {
+        fs::path folder =
+            fs::temp_directory_path() / ("veltrace-broken-models-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::copy(VELTRACE_MODELS_DIR, folder);
+        c.spoil(folder / c.file);
+        try {
+            OcrEngine engine(folder.string());
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const ModelError& error) {
+            std::string message = error.what();
+            for (const char* part : {c.file, c.reason, "scripts/fetch-models.sh", "--models"})
+                EXPECT_NE(message.find(part), std::string::npos) << c.name << ": " << message;
+        }
+        fs::remove_all(folder);
+    }
+}
+
 // The prepared models of this build.
 class PreparedModels : public testing::Test {
   protected:
-    static cv::Mat AsMat(QImage& image) {
-        image = image.convertToFormat(QImage::Format_RGB888).rgbSwapped();  // blue, green, red
-        return cv::Mat(image.height(), image.width(), CV_8UC3, image.bits(),
-                       static_cast<std::size_t>(image.bytesPerLine()));
-    }
     static RgbImage AsRgbImage(const QImage& picture) {
-        QImage copy = picture;
-        cv::Mat mat = AsMat(copy);
+        cv::Mat mat = AsBgr(picture);
         RgbImage image{mat.cols, mat.rows, {}};
         for (int y = 0; y < mat.rows; ++y) {
             image.bgr.insert(image.bgr.end(), mat.ptr<std::uint8_t>(y),
@@ -259,7 +395,7 @@ TEST_F(PreparedModels, TheDetectorFindsARenderedLineWhereItIs) {
     picture.fill(Qt::white);
     QImage line = test::RenderText({"识别屏幕文字 Screen text"}, 18, 0x000000, 0xFFFFFF);
     QPainter(&picture).drawImage(60, 40, line);
-    auto regions = detector.Detect(AsMat(picture));
+    auto regions = detector.Detect(AsBgr(picture));
     ASSERT_EQ(regions.size(), 1u);
     const Box& box = regions[0].box;
     // The ink lies within the drawn line's picture; the box holds it with a small margin.
@@ -284,13 +420,13 @@ TEST_F(PreparedModels, TheRecognizerReadsALineAtEveryWidthFromSeveralThreads) {
     auto read = [&](std::size_t i) {
         QImage picture = pictures[i];
         std::u32string symbols;
-        for (const LineSymbol& symbol : recognizer.Read(AsMat(picture)))
+        for (const LineSymbol& symbol : recognizer.Read(AsBgr(picture)))
             symbols.push_back(symbol.code);
         return ToUtf8(symbols);
     };
     for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(read(i), texts[i]) << i;
-    // Three threads at once, each reading every width: more networks than the recognizer keeps
-    // loaded, so some are dropped and loaded again while others run.
+    // Three threads at once, each reading every width: a thread whose network another one runs
+    // waits for it, and each line reads the same as alone.
     std::vector<std::vector<std::string>> got(3);
     std::vector<std::thread> threads;
     for (std::size_t t = 0; t < got.size(); ++t) {
@@ -334,6 +470,12 @@ TEST_F(PreparedModels, ReadsRenderedScreenContentLineByLine) {
          {"int main(int argc, char** argv) {", "return total > 10 ? 0 : 1; // done"},
          0.97},
         {"serif", {mixed, "Noto Serif CJK SC", 16, 0x111111, 0xFFFFFF, 0xFFFFFF}, mixed, 0.98},
+        // Read without the detector: one line on a plain ground.
+        {"one word", {{"Settings"}, "Noto Sans CJK SC", 15, 0x202020, 0xFFFFFF}, {"Settings"}, 1.0},
+        {"a few words",
+         {{"共 12 项，已选择 3 项"}, "Noto Sans CJK SC", 14, 0xE0E0E0, 0x1E1E1E},
+         {"共 12 项，已选择 3 项"},
+         1.0},
     };
     for (const Case& c : cases) {
         auto lines = Recognise(test::RenderScene(c.scene));

@@ -39,6 +39,11 @@ TEST(ChineseConventions, SpacingAndPunctuationFollowTheirContext) {
         {"ＡＢＣ １２３", "ABC 123"},     // full-width letters and digits
         {"中文\u3000文字", "中文 文字"},  // an ideographic space
         {"下载 HTTPS 证书", "下载 HTTPS 证书"},
+        // A bracket pair takes one width, that of what it holds.
+        {"否(N)", "否(N)"},
+        {"确定(OK)取消", "确定(OK)取消"},
+        {"文件(F) 编辑（E)", "文件(F) 编辑(E)"},
+        {"版本(测试 1)", "版本（测试 1）"},
     };
     for (const auto& [line, expected] : cases) {
         EXPECT_EQ(ToUtf8(ChineseConventions(U32(line))), expected) << line;

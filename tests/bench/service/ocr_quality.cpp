@@ -1,14 +1,25 @@
 // Recognition quality of veltrace-ocrd on rendered screen content, group by group, next to an
-// older build of the service (--old) and the tesseract command line: character accuracy, word
-// spaces, empty answers, garbage lines and latency; then latency on a small region and a full
-// screen, and the service's memory. Prints a table; asserts nothing.
+// older build of the service (--old), a peer that runs the same models on ONNX Runtime (--peer)
+// and the tesseract command line: character accuracy, word
+// spaces, empty answers, garbage lines and latency; then wall time, CPU time and accuracy on one
+// word, a small region, a 1920x1080 and a 3840x2160 screen, and the services' memory. Prints a
+// table; asserts nothing.
 //
-// Usage: ocr_quality [--old OLD_VELTRACE_OCRD] [--rounds N] [--group TEXT]
+// Usage: ocr_quality [--old OLD_VELTRACE_OCRD] [--peer PEER_READER_SH] [--corpus DIR]
+//                    [--rounds N] [--group TEXT]
+// (--corpus: also the real application screens in DIR, from real_screens/make_corpus.sh)
 // (--group: only the groups whose name holds TEXT, and no latency or memory figures)
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <QDir>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <algorithm>
 #include <chrono>
@@ -17,6 +28,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -103,6 +115,31 @@ Case HalfCut(const Lines& lines, int size) {
             picture.copy(0, 0, picture.width(), cut), Lines(lines.begin(), lines.end() - 1)};
 }
 
+// Labels at the left and values right-aligned at the right edge, row by row (a settings page, a
+// menu with its shortcuts): each row is one line, label then value.
+Case Rows(const std::string& name, const std::vector<std::pair<std::string, std::string>>& rows,
+          int width, int size, QRgb ink, QRgb paper) {
+    QImage picture(width, size * 2 * static_cast<int>(rows.size()) + size, QImage::Format_RGB32);
+    picture.fill(paper);
+    QPainter painter(&picture);
+    QFont font("Noto Sans CJK SC");
+    font.setPixelSize(size);
+    painter.setFont(font);
+    painter.setPen(QColor::fromRgb(ink));
+    QFontMetrics metrics(font);
+    Lines expected;
+    int baseline = size * 3 / 2 + metrics.ascent() / 2;
+    for (const auto& [label, value] : rows) {
+        QString right = QString::fromStdString(value);
+        painter.drawText(size, baseline, QString::fromStdString(label));
+        painter.drawText(width - size - metrics.horizontalAdvance(right), baseline, right);
+        expected.push_back(label + " " + value);
+        baseline += size * 2;
+    }
+    painter.end();
+    return {"rows of a form", name, picture, expected};
+}
+
 std::vector<Case> Cases() {
     std::vector<Case> cases = {
         {"clean Chinese UI", "15 px", Plain(kChineseUi, "Noto Sans CJK SC", 15, 0x1F1F1F, 0xF5F5F5),
@@ -150,7 +187,38 @@ std::vector<Case> Cases() {
          Plain(kCode, "DejaVu Sans Mono", 21, 0x202020, 0xFFFFFF), kCode},
         HalfCut(kMixed, 16),
         HalfCut(kChineseUi, 15),
+        Rows("settings, values right-aligned",
+             {{"外观主题", "跟随系统"},
+              {"正文字号", "15"},
+              {"工具栏位置", "右侧"},
+              {"Autosave interval", "5 min"}},
+             640, 15, 0x202020, 0xFFFFFF),
+        Rows("menu with shortcuts, dark",
+             {{"复制", "Ctrl+C"},
+              {"粘贴为纯文本", "Ctrl+Shift+V"},
+              {"Select all", "Ctrl+A"},
+              {"跳转到行", "Ctrl+G"}},
+             360, 14, 0xE8E8E8, 0x2D2D30),
     };
+    return cases;
+}
+
+// The pictures of a corpus folder (real_screens/make_corpus.sh): NAME.png with the lines it
+// shows in NAME.txt, grouped by the kind NAME starts with (chromium, xterm, gtk, cut).
+std::vector<Case> CorpusCases(const std::string& folder) {
+    std::vector<Case> cases;
+    QDir dir(QString::fromStdString(folder));
+    for (const QString& file : dir.entryList({"*.png"}, QDir::Files, QDir::Name)) {
+        QString name = file.chopped(4);
+        std::ifstream truth(folder + "/" + name.toStdString() + ".txt");
+        Lines expected;
+        for (std::string line; std::getline(truth, line);) {
+            if (line.find_first_not_of(' ') != std::string::npos) expected.push_back(line);
+        }
+        cases.push_back({"real: " + name.section('-', 0, 0).toStdString(), name.toStdString(),
+                         QImage(dir.filePath(file)).convertToFormat(QImage::Format_RGB32),
+                         expected});
+    }
     return cases;
 }
 
@@ -188,11 +256,26 @@ std::string SqueezedSpaces(const std::string& line) {
     return out;
 }
 
+// Character accuracy of the lines in any order: both sides sorted, so that the order in which
+// side-by-side blocks are read does not count.
+double AnyOrderAccuracy(const Lines& expected, const Lines& got) {
+    auto sorted = [](const Lines& lines) {
+        std::vector<std::u32string> characters;
+        for (const std::string& line : lines) characters.push_back(Ucs4(line, false));
+        std::sort(characters.begin(), characters.end());
+        std::u32string joined;
+        for (const std::u32string& line : characters) joined += line + U'\n';
+        return joined;
+    };
+    return Accuracy(sorted(expected), sorted(got));
+}
+
 struct Score {
-    double accuracy = 0;        // whitespace removed
-    double spacedAccuracy = 0;  // spaces kept (runs as one), lines separated
-    bool empty = false;         // nothing read where text is visible
-    int garbageLines = 0;       // answered lines that match no expected line
+    double accuracy = 0;          // whitespace removed
+    double spacedAccuracy = 0;    // spaces kept (runs as one), lines separated
+    double anyOrderAccuracy = 0;  // whitespace removed, lines in any order
+    bool empty = false;           // nothing read where text is visible
+    int garbageLines = 0;         // answered lines that match no expected line
     double ms = 0;
 };
 
@@ -200,6 +283,7 @@ Score ScoreOf(const Lines& expected, const Lines& got, double ms) {
     Score score;
     score.ms = ms;
     score.accuracy = Accuracy(Ucs4(Joined(expected, ""), false), Ucs4(Joined(got, ""), false));
+    score.anyOrderAccuracy = AnyOrderAccuracy(expected, got);
     Lines expectedSpaced, gotSpaced;
     for (const auto& line : expected) expectedSpaced.push_back(SqueezedSpaces(line));
     for (const auto& line : got) gotSpaced.push_back(SqueezedSpaces(line));
@@ -221,6 +305,7 @@ Score ScoreOf(const Lines& expected, const Lines& got, double ms) {
 struct Reader {
     std::string name;
     std::function<std::pair<Lines, double>(const QImage&)> read;  // lines and milliseconds
+    pid_t pid = 0;  // the process that reads, when it lives on between pictures
 };
 
 std::string TokenOf(const ServiceProcess& service, const CertificateDirectory& certs) {
@@ -238,15 +323,89 @@ Reader ServiceReader(const std::string& name, const ServiceProcess& service,
                          "&aipSdk=Android&aipSdkVersion=1_3_3&aipDevid=bench";
     int port = service.port();
     std::string ca = certs.CaFile();
-    return {name, [=](const QImage& picture) {
+    return {name,
+            [=](const QImage& picture) {
                 std::string body = "detect_direction=true&image=" +
                                    UrlEncode(Base64Encode(Encode(picture, encoding)), true, true);
                 auto start = Clock::now();
                 Reply reply = Post(port, ca, target, body);
                 double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
                 return std::pair{WordsOf(reply.body), ms};
-            }};
+            },
+            service.pid()};
 }
+
+// The peer reader (peer_reader.sh: the same model files on ONNX Runtime), one process for the
+// whole run that reads PNG files; its own time per picture. Not started when the script is not
+// given or cannot start the peer (it says why).
+class Peer {
+  public:
+    Peer(const std::string& script, const std::string& work) : work_(work) {
+        int toPeer[2], fromPeer[2];
+        if (script.empty() || pipe(toPeer) != 0 || pipe(fromPeer) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(toPeer[0], 0);
+            dup2(fromPeer[1], 1);
+            for (int fd : {toPeer[0], toPeer[1], fromPeer[0], fromPeer[1]}) close(fd);
+            execl("/bin/bash", "bash", script.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(toPeer[0]);
+        close(fromPeer[1]);
+        in_ = fdopen(toPeer[1], "w");
+        out_ = fdopen(fromPeer[0], "r");
+        if (ReadLine() != "ready\n") Stop();
+    }
+    ~Peer() { Stop(); }
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+    bool Running() const { return pid_ > 0; }
+
+    Reader AsReader() {
+        return {"peer (ONNX Runtime, PNG)",
+                [this](const QImage& picture) {
+                    std::string file = work_ + "/peer-input.png";
+                    picture.save(QString::fromStdString(file), "PNG");
+                    std::fprintf(in_, "%s\n", file.c_str());
+                    std::fflush(in_);
+                    QJsonObject answer =
+                        QJsonDocument::fromJson(QByteArray::fromStdString(ReadLine())).object();
+                    Lines lines;
+                    for (const QJsonValue& line : answer.value("lines").toArray())
+                        lines.push_back(line.toString().toStdString());
+                    return std::pair{lines, answer.value("ms").toDouble()};
+                },
+                pid_};
+    }
+
+  private:
+    std::string ReadLine() {
+        std::string line;
+        char buffer[4096];
+        while (out_ && fgets(buffer, sizeof buffer, out_)) {
+            line += buffer;
+            if (line.back() == '\n') break;
+        }
+        return line;
+    }
+    void Stop() {
+        if (in_) std::fclose(in_);
+        if (out_) std::fclose(out_);
+        in_ = out_ = nullptr;
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = 0;
+    }
+
+    std::string work_;
+    pid_t pid_ = 0;
+    FILE* in_ = nullptr;
+    FILE* out_ = nullptr;
+};
 
 // The tesseract command line on the picture as PNG; `threads` 0: its default.
 Reader TesseractReader(const std::string& name, const std::string& work, int threads) {
@@ -310,73 +469,146 @@ void PrintGroups(const std::vector<Case>& cases, const std::vector<Reader>& read
     }
     std::printf(
         "\nAccuracy per group (mean over its cases): acc = characters without whitespace,\n"
-        "sp = with word spaces, e = empty answers, g = garbage lines, ms = median latency\n\n");
+        "sp = with word spaces, any = lines in any order (reading order right where equal to "
+        "acc),\n"
+        "e = empty answers, g = garbage lines, ms = median latency\n\n");
     std::printf("%-22s", "group (cases)");
-    for (const Reader& reader : readers) std::printf(" | %-26s", reader.name.c_str());
+    for (const Reader& reader : readers) std::printf(" | %-32s", reader.name.c_str());
     std::printf("\n");
     for (const std::string& group : order) {
         std::printf("%-18s (%zu)", group.c_str(), byGroup[group][0].size());
         for (const auto& scores : byGroup[group]) {
-            double acc = 0, spaced = 0, ms = 0;
+            double acc = 0, spaced = 0, any = 0, ms = 0;
             int empty = 0, garbage = 0;
             for (const Score& s : scores) {
                 acc += s.accuracy;
+                any += s.anyOrderAccuracy;
                 spaced += s.spacedAccuracy;
                 ms += s.ms;
                 empty += s.empty;
                 garbage += s.garbageLines;
             }
             double n = static_cast<double>(scores.size());
-            std::printf(" | %.3f %.3f e%d g%d %5.0f", acc / n, spaced / n, empty, garbage, ms / n);
+            std::printf(" | %.3f %.3f %.3f e%d g%d %5.0f", acc / n, spaced / n, any / n, empty,
+                        garbage, ms / n);
         }
         std::printf("\n");
     }
 }
 
-// A region of a few lines and a full 1920x1080 screen, like the service benchmark draws them.
-std::pair<QImage, QImage> LatencyPictures() {
-    QImage region = Plain(
-        {"识别屏幕上的文字并复制到剪贴板", "The quick brown fox jumps over the lazy dog 123",
-         "本地服务使用引擎进行识别，结果写入文本框。", "Performance goal: latency below 300 ms."},
-        "Noto Sans CJK SC", 15, 0x000000, 0xFFFFFF);
-    QImage screen(1920, 1080, QImage::Format_RGB32);
+// ---- latency, CPU time and memory -------------------------------------------------------
+
+struct Timed {
+    std::string name;
+    QImage picture;
+    Lines expected;
+};
+
+const Lines kScreenBody = {
+    "本周会议纪要：讨论了屏幕识别工具的发布计划和测试安排。",
+    "The release candidate will be tagged on Friday after the review.",
+    "请在周三之前提交各自模块的单元测试和基准测试结果。",
+    "Performance goal: recognition latency below 300 ms for small regions.",
+    "识别服务在本机回环地址上运行，使用 HTTPS 和本地证书。",
+    "Open issues: font rendering on high DPI screens, clipboard bitmap format.",
+    "下载地址与安装说明见项目主页，如有问题请联系维护人员。",
+    "Meeting notes were approved by all participants without changes."};
+
+// A desktop screen of 15-pixel text: a title bar, a sidebar and `columns` columns of
+// `blocks` times the body lines, as the service benchmark draws a 1920x1080 one.
+Timed ScreenOf(int width, int height, int columns, int blocks) {
+    Timed timed{std::to_string(width) + "x" + std::to_string(height) + " screen",
+                QImage(width, height, QImage::Format_RGB32),
+                {}};
+    QImage& screen = timed.picture;
     screen.fill(0xF3F3F3);
     QPainter painter(&screen);
-    painter.fillRect(0, 0, 1920, 40, QColor(0x2B2B2B));
-    painter.fillRect(0, 40, 300, 1040, QColor(0xE8E8E8));
-    painter.drawImage(12, 8,
-                      Plain({"文件  编辑  视图  工具  帮助   Veltrace 屏幕文字识别"},
-                            "Noto Sans CJK SC", 15, 0xFFFFFF, 0x2B2B2B));
-    painter.drawImage(10, 60,
-                      Plain({"收件箱 Inbox", "已发送 Sent", "草稿箱 Drafts", "项目文档 Projects",
-                             "设置 Settings"},
-                            "Noto Sans CJK SC", 15, 0x333333, 0xE8E8E8));
+    painter.fillRect(0, 0, width, 40, QColor(0x2B2B2B));
+    painter.fillRect(0, 40, 300, height - 40, QColor(0xE8E8E8));
+    const std::string title = "文件  编辑  视图  工具  帮助   Veltrace 屏幕文字识别";
+    painter.drawImage(12, 8, Plain({title}, "Noto Sans CJK SC", 15, 0xFFFFFF, 0x2B2B2B));
+    const Lines sidebar = {"收件箱 Inbox", "已发送 Sent", "草稿箱 Drafts", "项目文档 Projects",
+                           "设置 Settings"};
+    painter.drawImage(10, 60, Plain(sidebar, "Noto Sans CJK SC", 15, 0x333333, 0xE8E8E8));
+    timed.expected = {title};
+    timed.expected.insert(timed.expected.end(), sidebar.begin(), sidebar.end());
     Lines body;
-    for (int block = 0; block < 3; ++block) {
-        body.insert(body.end(),
-                    {"本周会议纪要：讨论了屏幕识别工具的发布计划和测试安排。",
-                     "The release candidate will be tagged on Friday after the review.",
-                     "请在周三之前提交各自模块的单元测试和基准测试结果。",
-                     "Performance goal: recognition latency below 300 ms for small regions.",
-                     "识别服务在本机回环地址上运行，使用 HTTPS 和本地证书。",
-                     "Open issues: font rendering on high DPI screens, clipboard bitmap format.",
-                     "下载地址与安装说明见项目主页，如有问题请联系维护人员。",
-                     "Meeting notes were approved by all participants without changes."});
+    for (int block = 0; block < blocks; ++block)
+        body.insert(body.end(), kScreenBody.begin(), kScreenBody.end());
+    for (int column = 0; column < columns; ++column) {
+        painter.drawImage(
+            330 + column * 1700, 60,
+            Scene(body, "Noto Sans CJK SC", 15, 0x202020, 0xF3F3F3, 0xF3F3F3, 10, 1.9));
+        timed.expected.insert(timed.expected.end(), body.begin(), body.end());
     }
-    painter.drawImage(330, 60,
-                      Scene(body, "Noto Sans CJK SC", 15, 0x202020, 0xF3F3F3, 0xF3F3F3, 10, 1.9));
-    painter.end();
-    return {region, screen};
+    return timed;
+}
+
+// One word, a region of a few lines, a full 1920x1080 screen and a 3840x2160 one of the same
+// text size (four times the text).
+std::vector<Timed> TimedPictures() {
+    const Lines region = {
+        "识别屏幕上的文字并复制到剪贴板", "The quick brown fox jumps over the lazy dog 123",
+        "本地服务使用引擎进行识别，结果写入文本框。", "Performance goal: latency below 300 ms."};
+    QImage word(120, 30, QImage::Format_RGB32);
+    word.fill(0xFFFFFF);
+    QPainter(&word).drawImage(
+        8, 0, Plain({"Settings"}, "Noto Sans CJK SC", 15, 0x202020, 0xFFFFFF).copy(0, 7, 110, 30));
+    return {{"one word 120x30", word, {"Settings"}},
+            {"region 4 lines", Plain(region, "Noto Sans CJK SC", 15, 0x000000, 0xFFFFFF), region},
+            ScreenOf(1920, 1080, 1, 3),
+            ScreenOf(3840, 2160, 2, 9)};
+}
+
+// Milliseconds of CPU time that process `pid` has used, user and system.
+double CpuMsOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; fields >> field && i <= 15; ++i) {
+        if (i >= 14) ticks += std::atof(field.c_str());  // utime, stime
+    }
+    return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+void PrintTimed(const std::vector<Reader>& readers, int rounds) {
+    std::printf(
+        "\nPer picture, median of %d: wall ms / CPU ms of the reader's process / accuracy of the "
+        "lines in any order\n",
+        rounds);
+    for (const Timed& timed : TimedPictures()) {
+        std::printf("%-20s", timed.name.c_str());
+        for (const Reader& reader : readers) {
+            std::vector<double> wall, cpu;
+            Lines got;
+            for (int round = 0; round < rounds; ++round) {
+                double before = reader.pid ? CpuMsOf(reader.pid) : 0;
+                auto [lines, ms] = reader.read(timed.picture);
+                wall.push_back(ms);
+                cpu.push_back(reader.pid ? CpuMsOf(reader.pid) - before : 0);
+                got = lines;
+            }
+            std::sort(wall.begin(), wall.end());
+            std::sort(cpu.begin(), cpu.end());
+            std::printf(" | %s %6.0f %6.0f %.3f", reader.name.c_str(), wall[wall.size() / 2],
+                        cpu[cpu.size() / 2], AnyOrderAccuracy(timed.expected, got));
+        }
+        std::printf("\n");
+    }
 }
 
 int Run(int argc, char** argv) {
-    std::string old, groupFilter;
+    std::string old, groupFilter, peerScript, corpus;
     int rounds = 1;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string name = argv[i];
         if (name == "--old") old = argv[i + 1];
         if (name == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
         if (name == "--group") groupFilter = argv[i + 1];
+        if (name == "--peer") peerScript = argv[i + 1];
+        if (name == "--corpus") corpus = argv[i + 1];
     }
     CertificateDirectory certs;
     ServiceProcess current(certs, {"--quiet", "--threads", "2"});
@@ -391,55 +623,39 @@ int Run(int argc, char** argv) {
         readers.push_back(ServiceReader("old BMP", *previous, certs, Encoding::CaptureBmp));
         readers.push_back(ServiceReader("old JPEG", *previous, certs, Encoding::Jpeg));
     }
+    Peer peer(peerScript, certs.path());
+    if (peer.Running()) readers.push_back(peer.AsReader());
     if (tesseract) readers.push_back(TesseractReader("tesseract CLI (PNG)", certs.path(), 0));
 
-    auto [region, screen] = LatencyPictures();
-    readers[0].read(region);  // loads what a small capture needs
+    readers[0].read(Plain({"识别屏幕上的文字"}, "Noto Sans CJK SC", 15, 0, 0xFFFFFF));
     long idle = KibibytesOf(current.pid(), "VmRSS:");
 
     std::vector<Case> cases;
-    for (Case& c : Cases()) {
+    std::vector<Case> all = Cases();
+    if (!corpus.empty()) {
+        for (Case& c : CorpusCases(corpus)) all.push_back(std::move(c));
+    }
+    for (Case& c : all) {
         if (c.group.find(groupFilter) != std::string::npos) cases.push_back(std::move(c));
     }
     PrintGroups(cases, readers, rounds);
     if (!groupFilter.empty()) return 0;
 
-    std::printf("\nLatency, median of %d (ms)\n", std::max(3, rounds));
-    std::vector<Reader> latencyReaders = {readers[0]};
-    if (previous) latencyReaders.push_back(readers[2]);
-    if (tesseract) {
-        latencyReaders.push_back(TesseractReader("tesseract CLI", certs.path(), 0));
-        latencyReaders.push_back(
-            TesseractReader("tesseract CLI OMP_THREAD_LIMIT=1", certs.path(), 1));
+    // As PNG: a 3840x2160 BMP is past the protocol's image size.
+    std::vector<Reader> timedReaders = {ServiceReader("new", current, certs, Encoding::Png)};
+    if (previous) timedReaders.push_back(ServiceReader("old", *previous, certs, Encoding::Png));
+    if (peer.Running()) timedReaders.push_back(peer.AsReader());
+    if (tesseract) timedReaders.push_back(TesseractReader("tesseract CLI", certs.path(), 0));
+    PrintTimed(timedReaders, std::max(3, rounds));
+
+    std::printf("\nMemory (MiB): new service idle with models loaded %ld", idle / 1024);
+    for (const Reader& reader : timedReaders) {
+        if (!reader.pid) continue;
+        std::printf("; %s peak %ld, now %ld", reader.name.c_str(),
+                    KibibytesOf(reader.pid, "VmHWM:") / 1024,
+                    KibibytesOf(reader.pid, "VmRSS:") / 1024);
     }
-    for (auto [name, picture] :
-         {std::pair{"region 4 lines", region}, std::pair{"screen 1920x1080", screen}}) {
-        std::printf("%-18s (%dx%d)", name, picture.width(), picture.height());
-        for (const Reader& reader : latencyReaders) {
-            std::vector<double> times;
-            Lines got;
-            for (int round = 0; round < std::max(3, rounds); ++round) {
-                auto [lines, ms] = reader.read(picture);
-                times.push_back(ms);
-                got = lines;
-            }
-            std::sort(times.begin(), times.end());
-            std::printf("  %s %.0f (%zu lines)", reader.name.c_str(), times[times.size() / 2],
-                        got.size());
-        }
-        std::printf("\n");
-    }
-    long peak = KibibytesOf(current.pid(), "VmHWM:");
-    long after = KibibytesOf(current.pid(), "VmRSS:");
-    std::printf(
-        "\nMemory of the new service: idle with models loaded %ld MiB, peak %ld MiB, after "
-        "the screens %ld MiB\n",
-        idle / 1024, peak / 1024, after / 1024);
-    if (previous) {
-        std::printf("Memory of the old service: peak %ld MiB, now %ld MiB\n",
-                    KibibytesOf(previous->pid(), "VmHWM:") / 1024,
-                    KibibytesOf(previous->pid(), "VmRSS:") / 1024);
-    }
+    std::printf("\n");
     std::printf("(%d cores; tesseract CLI: -l chi_sim+eng on PNG, process start included)\n",
                 static_cast<int>(std::thread::hardware_concurrency()));
     return 0;
