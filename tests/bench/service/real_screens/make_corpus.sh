@@ -6,12 +6,23 @@
 # the script put it there: each NAME.png has NAME.txt beside it, the lines a reader should give
 # in reading order (a cut line left out). Run again, it makes the same pictures.
 # Usage: tests/bench/service/real_screens/make_corpus.sh OUT_DIR
-# Needs chromium, xterm, zenity, Xvfb, xdotool and ImageMagick (scripts/packages.txt).
+# Needs Xvfb, xdotool and ImageMagick (scripts/packages.txt); installs chromium, xterm with its
+# bitmap fonts and zenity when they are missing (they serve this corpus alone).
 set -euo pipefail
 out="$(mkdir -p "$1" && cd "$1" && pwd)"
 work="$(mktemp -d)"
 xvfb=""
 trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+corpus_packages=()
+for package in chromium xterm xfonts-base zenity; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+    corpus_packages+=("$package")
+done
+if [ ${#corpus_packages[@]} -gt 0 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${corpus_packages[@]}"
+fi
 for tool in chromium xterm zenity Xvfb xdotool import convert; do
   command -v "$tool" >/dev/null || { echo "make_corpus: $tool is missing" >&2; exit 1; }
 done
