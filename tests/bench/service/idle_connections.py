@@ -148,14 +148,7 @@ def measure(binary, image_body, counts, rounds):
             trickler.start()
             with_tls = rounds_of("POST", recognition_target, image_body)
             rss_held = memory_kb(process.pid, "VmRSS")
-            start = time.monotonic()
-            process.terminate()
-            try:
-                process.wait(timeout=120)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
-            stopped = time.monotonic() - start
+            stopped = seconds_to_stop(process)
             stop_trickle.set()
             trickler.join()
             for s in bare + tls:
@@ -176,6 +169,18 @@ def measure(binary, image_body, counts, rounds):
     print(f"  SIGTERM with them connected: ended after {stopped:.2f} s")
 
 
+def seconds_to_stop(process):
+    """Seconds from SIGTERM until `process` has ended (killed after two minutes)."""
+    start = time.monotonic()
+    process.terminate()
+    try:
+        process.wait(timeout=120)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+    return time.monotonic() - start
+
+
 def stop_with_trickling_bodies(binary, bodies):
     """Seconds SIGTERM takes to end a fresh service while `bodies` trickle in."""
     with tempfile.TemporaryDirectory() as work:
@@ -190,14 +195,7 @@ def stop_with_trickling_bodies(binary, bodies):
         trickler = threading.Thread(target=trickle, args=(trickling, stop_trickle))
         trickler.start()
         time.sleep(3)
-        start = time.monotonic()
-        process.terminate()
-        try:
-            process.wait(timeout=120)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-        stopped = time.monotonic() - start
+        stopped = seconds_to_stop(process)
         stop_trickle.set()
         trickler.join()
         for s in trickling:
