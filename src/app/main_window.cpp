@@ -1,9 +1,16 @@
 #include "app/main_window.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QShortcut>
 
+#include "app/dropped_pictures.h"
 #include "app/outer_size.h"
 #include "text/codepage.h"
 
@@ -12,6 +19,8 @@ namespace {
 
 // How long a message in the status line stays before the F4 hint comes back.
 constexpr int kStatusMessageMs = 4000;
+// What the status line shows when it has nothing to say.
+constexpr char kStatusCaption[] = "澄溪";
 
 }  // namespace
 
@@ -29,6 +38,8 @@ MainWindow::MainWindow(ShellServices services)
     keepLineBreaks_->setCheckable(true);
     hintReturn_.setSingleShot(true);
     hintReturn_.setInterval(kStatusMessageMs);
+    nextFile_.setSingleShot(true);
+    setAcceptDrops(true);
     BindEvents();
     KeepSettings();
 }
@@ -52,6 +63,11 @@ void MainWindow::BindEvents() {
             [values = services_.values](bool on) { values->keepLineBreaks = on; });
     connect(&hintReturn_, &QTimer::timeout, this, &MainWindow::ReturnToHotKeyHint);
     c.statusLabel->installEventFilter(this);
+    connect(&nextFile_, &QTimer::timeout, this, &MainWindow::ReadNextFile);
+    // Ctrl+V anywhere in the window; the result box keeps pasting text unless a picture waits.
+    connect(new QShortcut(QKeySequence::Paste, this), &QShortcut::activated, this,
+            &MainWindow::PasteCommand);
+    c.resultBox->installEventFilter(this);
 }
 
 void MainWindow::KeepSettings() {
@@ -83,18 +99,44 @@ void MainWindow::ShowHotKeyMode(CaptureHotKey::Mode mode) {
     controls_.statusLabel->setToolTip(CaptureHotKey::Explanation(mode));
 }
 
+QString MainWindow::IdleStatus() const {
+    return hotKeyHint_.isEmpty() ? QString::fromUtf8(kStatusCaption) : hotKeyHint_;
+}
+
 void MainWindow::ReturnToHotKeyHint() {
-    controls_.statusLabel->setText(hotKeyHint_);
+    controls_.statusLabel->setText(IdleStatus());
+}
+
+void MainWindow::ShowStatus(const QString& text) {
+    hintReturn_.stop();  // the new message gets its full time
+    controls_.statusLabel->setText(text);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // Counted from the first time the message is drawn, so that a hidden window loses none of it.
     if (watched == controls_.statusLabel && event->type() == QEvent::Paint &&
-        !hotKeyHint_.isEmpty() && controls_.statusLabel->text() != hotKeyHint_ &&
-        !hintReturn_.isActive()) {
+        controls_.statusLabel->text() != IdleStatus() && !hintReturn_.isActive()) {
         hintReturn_.start();
     }
+    if (watched == controls_.resultBox && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        if (data != nullptr && (data->hasImage() || !LocalFilesOf(*data).isEmpty())) {
+            ReadPicturesCommand(*data);
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    const QMimeData* data = event->mimeData();
+    if (data->hasImage() || !LocalFilesOf(*data).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    event->acceptProposedAction();
+    ReadPicturesCommand(*event->mimeData());
 }
 
 void MainWindow::Destroy() {

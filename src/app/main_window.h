@@ -2,9 +2,12 @@
 // The main window: its controls, the handlers bound to their events and the commands.
 
 #include <QAction>
+#include <QMimeData>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <memory>
 
 #include "app/capture_hot_key.h"
@@ -45,6 +48,11 @@ class MainWindow : public QWidget {
     void BringForward();
     void OpenViewer();
     void LoadImageCommand();
+    // Reads the pictures of a drop or a paste: image files one after the other, each once the
+    // recognition before it has ended, or image data. The status line says what is done.
+    void ReadPicturesCommand(const QMimeData& data);
+    // Ctrl+V: the picture on the clipboard, or the image files copied there.
+    void PasteCommand();
     void RecogniseAddressCommand();
     void ProgressTick();
     // The last steps of every command that sends something for recognition: the progress
@@ -57,6 +65,8 @@ class MainWindow : public QWidget {
   protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void BindEvents();
@@ -66,11 +76,20 @@ class MainWindow : public QWidget {
     void ShowResultMenu(const QPoint& position);
     void CopyResultToClipboard();
     void ShowHotKeyMode(CaptureHotKey::Mode mode);
-    // Another text in the status line (the token check's) stays a few seconds once drawn, then
-    // the line says again how F4 works; its tool tip says so all along.
+    // Another text in the status line (the token check's, a dropped picture's) stays a few
+    // seconds once drawn, then the line says again how F4 works (its caption on X11); its tool
+    // tip says so all along.
     void ReturnToHotKeyHint();
+    QString IdleStatus() const;
     // Compresses imageBytes as JPEG when 选择框1 is checked; a failed re-encoding keeps them.
     void CompressImageBytes();
+    // The load-image command's last steps for the bytes of a picture.
+    void SendPicture(Bytes picture);
+    // Sends the next waiting file once no recognition runs; polls while files wait.
+    void ReadNextFile();
+    // Sends a picture from outside when it is one, made to fit the service; says why not else.
+    void SendOutsidePicture(const Bytes& picture, const QString& name);
+    void ShowStatus(const QString& text);
 
     ShellServices services_;
     MainWindowControls controls_;
@@ -82,6 +101,11 @@ class MainWindow : public QWidget {
     QString hotKeyHint_;  // the status line's text for the F4 mode; empty on X11
     QTimer hintReturn_;
     QPointer<ViewerWindow> viewer_;
+    QStringList waitingFiles_;
+    int filesInDrop_ = 0;
+    QTimer nextFile_;
+    // Recognition jobs started and not yet ended; shared with the jobs, which may outlive it.
+    std::shared_ptr<std::atomic<int>> runningJobs_ = std::make_shared<std::atomic<int>>(0);
     bool capturing_ = false;
     bool destroyed_ = false;
 };

@@ -1,9 +1,13 @@
 // The commands of the main window. All run on the GUI thread; recognition runs on a worker.
 
+#include <QApplication>
+#include <QClipboard>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
+#include "app/dropped_pictures.h"
 #include "app/main_window.h"
 #include "app/result_file.h"
 #include "imaging/reencode.h"
@@ -19,6 +23,8 @@ namespace {
 // before the screen is frozen.
 constexpr int kHideDelayMs = 300;
 constexpr int kProgressPeriodMs = 300;
+// How often a waiting dropped file looks whether the recognition before it has ended.
+constexpr int kNextFilePollMs = 100;
 // Largest image file the load-image command reads; larger files count as unreadable.
 constexpr qint64 kMaxImageFileBytes = qint64{64} << 20;
 
@@ -90,7 +96,14 @@ void MainWindow::CompressImageBytes() {
 void MainWindow::StartRecognition(int mode) {
     controls_.progress->setValue(0);
     SetTimerPeriod(*controls_.timer, kProgressPeriodMs);
-    if (StartThreadOrTell([job = services_.recognitionJob, mode] { job(mode); })) return;
+    ++*runningJobs_;
+    if (StartThreadOrTell([job = services_.recognitionJob, mode, running = runningJobs_] {
+            job(mode);
+            --*running;
+        })) {
+        return;
+    }
+    --*runningJobs_;
     // No job runs, so none will stop the progress display.
     SetTimerPeriod(*controls_.timer, 0);
 }
@@ -151,10 +164,71 @@ void MainWindow::OpenViewer() {
 void MainWindow::LoadImageCommand() {
     controls_.fileDialog->SetFilter(Cp936(kImageFilter));
     if (!controls_.fileDialog->Open(this)) return;
-    services_.values->imageBytes.Set(ReadImageFile(controls_.fileDialog->FileName()));
+    SendPicture(ReadImageFile(controls_.fileDialog->FileName()));
+}
+
+void MainWindow::SendPicture(Bytes picture) {
+    services_.values->imageBytes.Set(std::move(picture));
     CompressImageBytes();
     controls_.picture->SetPicture(services_.values->imageBytes.Get());
     StartRecognition(1);
+}
+
+void MainWindow::ReadPicturesCommand(const QMimeData& data) {
+    if (destroyed_) return;
+    const QStringList files = LocalFilesOf(data);
+    if (!files.isEmpty()) {
+        waitingFiles_ += files;
+        filesInDrop_ = static_cast<int>(waitingFiles_.size());
+        ReadNextFile();
+        return;
+    }
+    const Bytes pasted = PastedImageOf(data);
+    if (pasted.empty()) {
+        ShowStatus(QStringLiteral("没有可识别的图片：请拖入或复制图片文件，或复制一张图片"));
+        return;
+    }
+    SendOutsidePicture(pasted, QStringLiteral("粘贴的图片"));
+}
+
+void MainWindow::PasteCommand() {
+    if (const QMimeData* data = QApplication::clipboard()->mimeData()) ReadPicturesCommand(*data);
+}
+
+void MainWindow::ReadNextFile() {
+    if (waitingFiles_.isEmpty() || destroyed_) return;
+    // Every job reads imageBytes once it runs, so a file waits for the job before it.
+    if (*runningJobs_ > 0 || capturing_) {
+        nextFile_.start(kNextFilePollMs);
+        return;
+    }
+    const QString file = waitingFiles_.takeFirst();
+    const QString name = QFileInfo(file).fileName();
+    if (filesInDrop_ > 1) {
+        ShowStatus(QStringLiteral("正在识别第 %1/%2 个文件：%3")
+                       .arg(filesInDrop_ - waitingFiles_.size())
+                       .arg(filesInDrop_)
+                       .arg(name));
+    }
+    SendOutsidePicture(ReadImageFile(file), name);
+    if (!waitingFiles_.isEmpty()) nextFile_.start(kNextFilePollMs);
+}
+
+void MainWindow::SendOutsidePicture(const Bytes& picture, const QString& name) {
+    const std::optional<FittedPicture> fitted = FitForService(picture);
+    if (!fitted) {
+        ShowMessageBox(Cp936("无法识别这个文件：") + FromQString(name) +
+                           Cp936("\r\n它不是图片，或已损坏、过大而无法读取。"),
+                       MessageIcon::kStop);
+        return;
+    }
+    if (fitted->remade) {
+        ShowStatus(QStringLiteral("%1 超出识别服务的限制，已缩小为 %2×%3 像素（JPEG）后识别")
+                       .arg(name)
+                       .arg(fitted->size.width())
+                       .arg(fitted->size.height()));
+    }
+    SendPicture(fitted->bytes);
 }
 
 void MainWindow::RecogniseAddressCommand() {
