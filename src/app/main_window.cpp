@@ -29,6 +29,7 @@ MainWindow::MainWindow(ShellServices services)
       controls_(BuildMainWindowControls(this)),
       workerServices_(this, controls_.progress, controls_.timer, [this] { Destroy(); }),
       keepLineBreaks_(new QAction(QStringLiteral("保留换行"), this)),
+      notify_(new QAction(QStringLiteral("识别完成后通知"), this)),
       keptSwitches_(services_.settingsFile),
       stepAside_(*this) {
     setWindowTitle(QString::fromUtf8(kMainWindowTitle));
@@ -36,6 +37,9 @@ MainWindow::MainWindow(ShellServices services)
     SetOuterSize(this, kMainWindowOuterSize);
     keepLineBreaks_->setObjectName(QStringLiteral("保留换行"));
     keepLineBreaks_->setCheckable(true);
+    notify_->setObjectName(QStringLiteral("识别完成后通知"));
+    notify_->setCheckable(true);
+    notify_->setChecked(true);
     hintReturn_.setSingleShot(true);
     hintReturn_.setInterval(kStatusMessageMs);
     nextFile_.setSingleShot(true);
@@ -64,6 +68,7 @@ void MainWindow::BindEvents() {
     connect(&hintReturn_, &QTimer::timeout, this, &MainWindow::ReturnToHotKeyHint);
     c.statusLabel->installEventFilter(this);
     connect(&nextFile_, &QTimer::timeout, this, &MainWindow::ReadNextFile);
+    connect(&notification_, &DesktopNotification::clicked, this, &MainWindow::BringForward);
     // Ctrl+V anywhere in the window; the result box keeps pasting text unless a picture waits.
     connect(new QShortcut(QKeySequence::Paste, this), &QShortcut::activated, this,
             &MainWindow::PasteCommand);
@@ -72,6 +77,7 @@ void MainWindow::BindEvents() {
 
 void MainWindow::KeepSettings() {
     keptSwitches_.Keep(keepLineBreaks_, setting::kKeepLineBreaks);
+    keptSwitches_.Keep(notify_, setting::kNotifyWhenDone);
     keptSwitches_.Keep(controls_.compress, setting::kCompressImage);
     keptSwitches_.Keep(controls_.hideWhileCapturing, setting::kHideWhileCapturing);
 }
@@ -80,6 +86,7 @@ void MainWindow::ShowResultMenu(const QPoint& position) {
     const std::unique_ptr<QMenu> menu(controls_.resultBox->createStandardContextMenu(position));
     menu->addSeparator();
     menu->addAction(keepLineBreaks_);
+    menu->addAction(notify_);
     menu->exec(controls_.resultBox->viewport()->mapToGlobal(position));
 }
 

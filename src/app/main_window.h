@@ -15,6 +15,7 @@
 #include "app/main_window_layout.h"
 #include "app/shell_services.h"
 #include "app/viewer_window.h"
+#include "platform/dbus/desktop_notification.h"
 #include "platform/qt/qt_main_window_services.h"
 #include "platform/qt/window_step_aside.h"
 
@@ -28,6 +29,8 @@ class MainWindow : public QWidget {
     const MainWindowControls& Controls() const { return controls_; }
     // "保留换行" in the result box's context menu.
     QAction* KeepLineBreaksAction() const { return keepLineBreaks_; }
+    // "识别完成后通知" in the same menu: a desktop notification after each picture read.
+    QAction* NotifyAction() const { return notify_; }
     // The window as the worker routines see it; usable from any thread.
     MainWindowServices& WorkerServices() { return workerServices_; }
     ViewerWindow* Viewer() const { return viewer_; }
@@ -58,6 +61,8 @@ class MainWindow : public QWidget {
     // The last steps of every command that sends something for recognition: the progress
     // display starts and the job starts on a new worker thread in `mode` (1 image, 2 address).
     void StartRecognition(int mode);
+    // A job has ended; `failure` is why no text could be read (local text), or empty.
+    void RecognitionEnded(int mode, const Text& failure);
 
   signals:
     void destroyRequested();
@@ -95,6 +100,9 @@ class MainWindow : public QWidget {
     MainWindowControls controls_;
     QtMainWindowServices workerServices_;
     QAction* keepLineBreaks_;
+    QAction* notify_;
+    DesktopNotification notification_;
+    QString textBeforeJob_;  // the result box's text when the last job started
     KeptSwitches keptSwitches_;
     WindowStepAside stepAside_;
     std::unique_ptr<CaptureHotKey> hotKey_;

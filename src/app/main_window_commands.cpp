@@ -9,6 +9,7 @@
 
 #include "app/dropped_pictures.h"
 #include "app/main_window.h"
+#include "app/recognition_notice.h"
 #include "app/result_file.h"
 #include "imaging/reencode.h"
 #include "platform/file_error_text.h"
@@ -96,16 +97,34 @@ void MainWindow::CompressImageBytes() {
 void MainWindow::StartRecognition(int mode) {
     controls_.progress->setValue(0);
     SetTimerPeriod(*controls_.timer, kProgressPeriodMs);
+    textBeforeJob_ = controls_.resultBox->toPlainText();
     ++*runningJobs_;
-    if (StartThreadOrTell([job = services_.recognitionJob, mode, running = runningJobs_] {
-            job(mode);
+    if (StartThreadOrTell([job = services_.recognitionJob, mode, running = runningJobs_,
+                           window = QPointer<MainWindow>(this)] {
+            const Text failure = job(mode);
             --*running;
+            // The window is looked at on the GUI thread, where it may have been deleted meanwhile.
+            QCoreApplication* application = QCoreApplication::instance();
+            if (application == nullptr) return;  // the program has ended
+            QMetaObject::invokeMethod(
+                application,
+                [window, mode, failure] {
+                    if (window) window->RecognitionEnded(mode, failure);
+                },
+                Qt::QueuedConnection);
         })) {
         return;
     }
     --*runningJobs_;
     // No job runs, so none will stop the progress display.
     SetTimerPeriod(*controls_.timer, 0);
+}
+
+void MainWindow::RecognitionEnded(int mode, const Text& failure) {
+    if (mode != 1 || destroyed_ || !notify_->isChecked()) return;
+    const RecognitionNotice notice =
+        NoticeOf(textBeforeJob_, controls_.resultBox->toPlainText(), ToQString(failure));
+    notification_.Show(notice.summary, notice.body);
 }
 
 void MainWindow::ProgressTick() {

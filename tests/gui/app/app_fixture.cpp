@@ -52,6 +52,7 @@ void AppFixture::SetUp() {
         std::unique_lock lock(recording->mutex);
         recording->jobs.emplace_back(mode, std::move(image));
         recording->jobsReleased.wait(lock, [&] { return !recording->holdJobs; });
+        return recording->jobFailure;
     };
     services.fetchAddress = [this](const Text& url) {
         std::lock_guard lock(recording->mutex);

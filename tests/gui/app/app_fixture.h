@@ -34,6 +34,7 @@ struct Recording {
     int checkTokenRuns = 0;
     // While held, each job stays running after it has been recorded.
     bool holdJobs = false;
+    Text jobFailure;  // what each job returns
     std::condition_variable jobsReleased;
 
     std::vector<Message> Messages();
