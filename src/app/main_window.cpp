@@ -85,8 +85,8 @@ void MainWindow::KeepSettings() {
 void MainWindow::ShowResultMenu(const QPoint& position) {
     const std::unique_ptr<QMenu> menu(controls_.resultBox->createStandardContextMenu(position));
     menu->addSeparator();
-    menu->addAction(keepLineBreaks_);
     menu->addAction(notify_);
+    menu->addAction(keepLineBreaks_);  // last, where it has always been
     menu->exec(controls_.resultBox->viewport()->mapToGlobal(position));
 }
 

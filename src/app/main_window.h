@@ -29,7 +29,7 @@ class MainWindow : public QWidget {
     const MainWindowControls& Controls() const { return controls_; }
     // "保留换行" in the result box's context menu.
     QAction* KeepLineBreaksAction() const { return keepLineBreaks_; }
-    // "识别完成后通知" in the same menu: a desktop notification after each picture read.
+    // "识别完成后通知" in the same menu, above it: a desktop notification after each picture read.
     QAction* NotifyAction() const { return notify_; }
     // The window as the worker routines see it; usable from any thread.
     MainWindowServices& WorkerServices() { return workerServices_; }
@@ -77,7 +77,7 @@ class MainWindow : public QWidget {
     void BindEvents();
     // The switches that are kept across starts take their stored state.
     void KeepSettings();
-    // The result box's own context menu with "保留换行" below it.
+    // The result box's own context menu with "识别完成后通知" and "保留换行" below it.
     void ShowResultMenu(const QPoint& position);
     void CopyResultToClipboard();
     void ShowHotKeyMode(CaptureHotKey::Mode mode);

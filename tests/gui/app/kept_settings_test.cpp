@@ -117,7 +117,7 @@ TEST_F(KeptSettingsTest, ResultBoxMenuOffersItsSwitches) {
     });
     emit window->Controls().resultBox->customContextMenuRequested(QPoint(10, 10));
     EXPECT_EQ(shown,
-              (QStringList{QString::fromUtf8("保留换行"), QString::fromUtf8("识别完成后通知")}));
+              (QStringList{QString::fromUtf8("识别完成后通知"), QString::fromUtf8("保留换行")}));
 }
 
 }  // namespace
