@@ -204,7 +204,7 @@ void MainWindow::ReadPicturesCommand(const QMimeData& data) {
     }
     const Bytes pasted = PastedImageOf(data);
     if (pasted.empty()) {
-        ShowStatus(QStringLiteral("没有可识别的图片：请拖入或复制图片文件，或复制一张图片"));
+        ShowStatus(QStringLiteral("剪贴板里没有图片"));
         return;
     }
     SendOutsidePicture(pasted, QStringLiteral("粘贴的图片"));
@@ -224,7 +224,7 @@ void MainWindow::ReadNextFile() {
     const QString file = waitingFiles_.takeFirst();
     const QString name = QFileInfo(file).fileName();
     if (filesInDrop_ > 1) {
-        ShowStatus(QStringLiteral("正在识别第 %1/%2 个文件：%3")
+        ShowStatus(QStringLiteral("识别 %1/%2：%3")
                        .arg(filesInDrop_ - waitingFiles_.size())
                        .arg(filesInDrop_)
                        .arg(name));
@@ -242,8 +242,7 @@ void MainWindow::SendOutsidePicture(const Bytes& picture, const QString& name) {
         return;
     }
     if (fitted->remade) {
-        ShowStatus(QStringLiteral("%1 超出识别服务的限制，已缩小为 %2×%3 像素（JPEG）后识别")
-                       .arg(name)
+        ShowStatus(QStringLiteral("图片过大，已缩小为 %1×%2")
                        .arg(fitted->size.width())
                        .arg(fitted->size.height()));
     }

@@ -141,7 +141,7 @@ TEST_F(DropTest, CtrlVWithOnlyTextSaysThereIsNoPicture) {
     PressCtrlV();
     QTest::qWait(50);
     EXPECT_TRUE(recording->Jobs().empty());
-    EXPECT_TRUE(Status().contains(QStringLiteral("没有可识别的图片")));
+    EXPECT_TRUE(Status().contains(QStringLiteral("剪贴板里没有图片")));
 }
 
 TEST_F(DropTest, PictureBeyondTheServiceIsScaledDownWithANote) {
