@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
 #include <QUrl>
 #include <algorithm>
 
@@ -16,6 +17,14 @@ Bytes Encoded(const QImage& image, const char* format) {
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, format)) return {};
     return Bytes(data.begin(), data.end());
+}
+
+// JPEG has no transparency: see-through parts become the white of a page, not black.
+QImage OnWhite(const QImage& image) {
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter(&flat).drawImage(0, 0, image);
+    return flat;
 }
 
 }  // namespace
@@ -40,8 +49,9 @@ std::optional<FittedPicture> FitForService(const Bytes& encoded) {
         reinterpret_cast<const char*>(encoded.data()), static_cast<qsizetype>(encoded.size())));
     if (image.isNull()) return std::nullopt;
     const int longer = std::max(image.width(), image.height());
-    if (longer <= kMaxSentSide && encoded.size() <= kMaxSentBytes)
+    if (longer <= kMaxSentSide && encoded.size() <= kMaxSentBytes) {
         return FittedPicture{encoded, image.size()};
+    }
 
     // Fewer pixels until the JPEG form fits; text stays readable far below these sizes.
     QSize size = image.size();
@@ -50,7 +60,7 @@ std::optional<FittedPicture> FitForService(const Bytes& encoded) {
         const QImage smaller = size == image.size() ? image
                                                     : image.scaled(size, Qt::KeepAspectRatio,
                                                                    Qt::SmoothTransformation);
-        Bytes jpeg = Encoded(smaller.convertToFormat(QImage::Format_RGB32), "JPEG");
+        Bytes jpeg = Encoded(OnWhite(smaller), "JPEG");
         if (!jpeg.empty() && jpeg.size() <= kMaxSentBytes) {
             return FittedPicture{std::move(jpeg), smaller.size(), true};
         }
