@@ -2,6 +2,7 @@
 // pasted with Ctrl+V, reach the recognition job as a loaded image file does.
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QFile>
@@ -145,11 +146,18 @@ TEST_F(DropTest, CtrlVWithOnlyTextSaysThereIsNoPicture) {
 }
 
 TEST_F(DropTest, PictureBeyondTheServiceIsScaledDownWithANote) {
-    const Bytes wide = PngBytes(kMaxSentSide * 2, 40, 0xFFFFFF);
-    ASSERT_TRUE(Drop({QUrl::fromLocalFile(WriteFile("wide.png", wide))}));
+    // See-through, as many screenshots of windows are: it must not turn black as JPEG.
+    QImage clear(kMaxSentSide * 2, 40, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    QByteArray wide;
+    QBuffer buffer(&wide);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && clear.save(&buffer, "PNG"));
+    ASSERT_TRUE(
+        Drop({QUrl::fromLocalFile(WriteFile("wide.png", Bytes(wide.begin(), wide.end())))}));
     ASSERT_TRUE(WaitForJobs(1));
     const QImage sent = Decoded(recording->Jobs()[0].second);
     EXPECT_EQ(sent.size(), QSize(kMaxSentSide, 20));
+    EXPECT_GT(qGray(sent.pixel(100, 10)), 240);
     EXPECT_TRUE(Status().contains(QStringLiteral("8192×20")));
 }
 
