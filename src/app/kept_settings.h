@@ -14,6 +14,7 @@ namespace setting {
 inline constexpr std::string_view kKeepLineBreaks = "keep_line_breaks";          // 保留换行
 inline constexpr std::string_view kCompressImage = "compress_image";             // 选择框1
 inline constexpr std::string_view kHideWhileCapturing = "hide_while_capturing";  // 截图
+inline constexpr std::string_view kNotifyWhenDone = "notify_when_done";  // 识别完成后通知
 }  // namespace setting
 
 // The stored switch; `byDefault` when log.ini does not hold it (no file, no key, another value).

@@ -67,7 +67,7 @@ ShellServices WireShell(ProcessWide& shared, const UserFileLocations& files,
     services.startCapture = [] { return StartCapture(false, std::nullopt, 0, 0); };
     services.capturedBmp = [] { return TakeCapturedBmp(); };
     services.recognitionJob = [context = &shared.context](int mode) {
-        RecognitionJob(*context, mode);
+        return RecognitionJob(*context, mode);
     };
     services.fetchAddress = [inet = &shared.inet](const Text& url) {
         return InetClient(*inet, url);

@@ -1,9 +1,16 @@
 #include "app/main_window.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QShortcut>
 
+#include "app/dropped_pictures.h"
 #include "app/outer_size.h"
 #include "text/codepage.h"
 
@@ -12,6 +19,8 @@ namespace {
 
 // How long a message in the status line stays before the F4 hint comes back.
 constexpr int kStatusMessageMs = 4000;
+// What the status line shows when it has nothing to say.
+constexpr char kStatusCaption[] = "澄溪";
 
 }  // namespace
 
@@ -20,6 +29,7 @@ MainWindow::MainWindow(ShellServices services)
       controls_(BuildMainWindowControls(this)),
       workerServices_(this, controls_.progress, controls_.timer, [this] { Destroy(); }),
       keepLineBreaks_(new QAction(QStringLiteral("保留换行"), this)),
+      notify_(new QAction(QStringLiteral("识别完成后通知"), this)),
       keptSwitches_(services_.settingsFile),
       stepAside_(*this) {
     setWindowTitle(QString::fromUtf8(kMainWindowTitle));
@@ -27,8 +37,13 @@ MainWindow::MainWindow(ShellServices services)
     SetOuterSize(this, kMainWindowOuterSize);
     keepLineBreaks_->setObjectName(QStringLiteral("保留换行"));
     keepLineBreaks_->setCheckable(true);
+    notify_->setObjectName(QStringLiteral("识别完成后通知"));
+    notify_->setCheckable(true);
+    notify_->setChecked(true);
     hintReturn_.setSingleShot(true);
     hintReturn_.setInterval(kStatusMessageMs);
+    nextFile_.setSingleShot(true);
+    setAcceptDrops(true);
     BindEvents();
     KeepSettings();
 }
@@ -52,10 +67,17 @@ void MainWindow::BindEvents() {
             [values = services_.values](bool on) { values->keepLineBreaks = on; });
     connect(&hintReturn_, &QTimer::timeout, this, &MainWindow::ReturnToHotKeyHint);
     c.statusLabel->installEventFilter(this);
+    connect(&nextFile_, &QTimer::timeout, this, &MainWindow::ReadNextFile);
+    connect(&notification_, &DesktopNotification::clicked, this, &MainWindow::BringForward);
+    // Ctrl+V anywhere in the window; the result box keeps pasting text unless a picture waits.
+    connect(new QShortcut(QKeySequence::Paste, this), &QShortcut::activated, this,
+            &MainWindow::PasteCommand);
+    c.resultBox->installEventFilter(this);
 }
 
 void MainWindow::KeepSettings() {
     keptSwitches_.Keep(keepLineBreaks_, setting::kKeepLineBreaks);
+    keptSwitches_.Keep(notify_, setting::kNotifyWhenDone);
     keptSwitches_.Keep(controls_.compress, setting::kCompressImage);
     keptSwitches_.Keep(controls_.hideWhileCapturing, setting::kHideWhileCapturing);
 }
@@ -63,7 +85,8 @@ void MainWindow::KeepSettings() {
 void MainWindow::ShowResultMenu(const QPoint& position) {
     const std::unique_ptr<QMenu> menu(controls_.resultBox->createStandardContextMenu(position));
     menu->addSeparator();
-    menu->addAction(keepLineBreaks_);
+    menu->addAction(notify_);
+    menu->addAction(keepLineBreaks_);  // last, where it has always been
     menu->exec(controls_.resultBox->viewport()->mapToGlobal(position));
 }
 
@@ -83,18 +106,44 @@ void MainWindow::ShowHotKeyMode(CaptureHotKey::Mode mode) {
     controls_.statusLabel->setToolTip(CaptureHotKey::Explanation(mode));
 }
 
+QString MainWindow::IdleStatus() const {
+    return hotKeyHint_.isEmpty() ? QString::fromUtf8(kStatusCaption) : hotKeyHint_;
+}
+
 void MainWindow::ReturnToHotKeyHint() {
-    controls_.statusLabel->setText(hotKeyHint_);
+    controls_.statusLabel->setText(IdleStatus());
+}
+
+void MainWindow::ShowStatus(const QString& text) {
+    hintReturn_.stop();  // the new message gets its full time
+    controls_.statusLabel->setText(text);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // Counted from the first time the message is drawn, so that a hidden window loses none of it.
     if (watched == controls_.statusLabel && event->type() == QEvent::Paint &&
-        !hotKeyHint_.isEmpty() && controls_.statusLabel->text() != hotKeyHint_ &&
-        !hintReturn_.isActive()) {
+        controls_.statusLabel->text() != IdleStatus() && !hintReturn_.isActive()) {
         hintReturn_.start();
     }
+    if (watched == controls_.resultBox && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        if (data != nullptr && (data->hasImage() || !LocalFilesOf(*data).isEmpty())) {
+            ReadPicturesCommand(*data);
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    const QMimeData* data = event->mimeData();
+    if (data->hasImage() || !LocalFilesOf(*data).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    event->acceptProposedAction();
+    ReadPicturesCommand(*event->mimeData());
 }
 
 void MainWindow::Destroy() {

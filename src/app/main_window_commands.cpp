@@ -1,10 +1,15 @@
 // The commands of the main window. All run on the GUI thread; recognition runs on a worker.
 
+#include <QApplication>
+#include <QClipboard>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
+#include "app/dropped_pictures.h"
 #include "app/main_window.h"
+#include "app/recognition_notice.h"
 #include "app/result_file.h"
 #include "imaging/reencode.h"
 #include "platform/file_error_text.h"
@@ -19,6 +24,8 @@ namespace {
 // before the screen is frozen.
 constexpr int kHideDelayMs = 300;
 constexpr int kProgressPeriodMs = 300;
+// How often a waiting dropped file looks whether the recognition before it has ended.
+constexpr int kNextFilePollMs = 100;
 // Largest image file the load-image command reads; larger files count as unreadable.
 constexpr qint64 kMaxImageFileBytes = qint64{64} << 20;
 
@@ -90,9 +97,34 @@ void MainWindow::CompressImageBytes() {
 void MainWindow::StartRecognition(int mode) {
     controls_.progress->setValue(0);
     SetTimerPeriod(*controls_.timer, kProgressPeriodMs);
-    if (StartThreadOrTell([job = services_.recognitionJob, mode] { job(mode); })) return;
+    textBeforeJob_ = controls_.resultBox->toPlainText();
+    ++*runningJobs_;
+    if (StartThreadOrTell([job = services_.recognitionJob, mode, running = runningJobs_,
+                           window = QPointer<MainWindow>(this)] {
+            const Text failure = job(mode);
+            --*running;
+            // The window is looked at on the GUI thread, where it may have been deleted meanwhile.
+            QCoreApplication* application = QCoreApplication::instance();
+            if (application == nullptr) return;  // the program has ended
+            QMetaObject::invokeMethod(
+                application,
+                [window, mode, failure] {
+                    if (window) window->RecognitionEnded(mode, failure);
+                },
+                Qt::QueuedConnection);
+        })) {
+        return;
+    }
+    --*runningJobs_;
     // No job runs, so none will stop the progress display.
     SetTimerPeriod(*controls_.timer, 0);
+}
+
+void MainWindow::RecognitionEnded(int mode, const Text& failure) {
+    if (mode != 1 || destroyed_ || !notify_->isChecked()) return;
+    const RecognitionNotice notice =
+        NoticeOf(textBeforeJob_, controls_.resultBox->toPlainText(), ToQString(failure));
+    notification_.Show(notice.summary, notice.body);
 }
 
 void MainWindow::ProgressTick() {
@@ -151,10 +183,70 @@ void MainWindow::OpenViewer() {
 void MainWindow::LoadImageCommand() {
     controls_.fileDialog->SetFilter(Cp936(kImageFilter));
     if (!controls_.fileDialog->Open(this)) return;
-    services_.values->imageBytes.Set(ReadImageFile(controls_.fileDialog->FileName()));
+    SendPicture(ReadImageFile(controls_.fileDialog->FileName()));
+}
+
+void MainWindow::SendPicture(Bytes picture) {
+    services_.values->imageBytes.Set(std::move(picture));
     CompressImageBytes();
     controls_.picture->SetPicture(services_.values->imageBytes.Get());
     StartRecognition(1);
+}
+
+void MainWindow::ReadPicturesCommand(const QMimeData& data) {
+    if (destroyed_) return;
+    const QStringList files = LocalFilesOf(data);
+    if (!files.isEmpty()) {
+        waitingFiles_ += files;
+        filesInDrop_ = static_cast<int>(waitingFiles_.size());
+        ReadNextFile();
+        return;
+    }
+    const Bytes pasted = PastedImageOf(data);
+    if (pasted.empty()) {
+        ShowStatus(QStringLiteral("剪贴板里没有图片"));
+        return;
+    }
+    SendOutsidePicture(pasted, QStringLiteral("粘贴的图片"));
+}
+
+void MainWindow::PasteCommand() {
+    if (const QMimeData* data = QApplication::clipboard()->mimeData()) ReadPicturesCommand(*data);
+}
+
+void MainWindow::ReadNextFile() {
+    if (waitingFiles_.isEmpty() || destroyed_) return;
+    // Every job reads imageBytes once it runs, so a file waits for the job before it.
+    if (*runningJobs_ > 0 || capturing_) {
+        nextFile_.start(kNextFilePollMs);
+        return;
+    }
+    const QString file = waitingFiles_.takeFirst();
+    const QString name = QFileInfo(file).fileName();
+    if (filesInDrop_ > 1) {
+        ShowStatus(QStringLiteral("识别 %1/%2：%3")
+                       .arg(filesInDrop_ - waitingFiles_.size())
+                       .arg(filesInDrop_)
+                       .arg(name));
+    }
+    SendOutsidePicture(ReadImageFile(file), name);
+    if (!waitingFiles_.isEmpty()) nextFile_.start(kNextFilePollMs);
+}
+
+void MainWindow::SendOutsidePicture(const Bytes& picture, const QString& name) {
+    const std::optional<FittedPicture> fitted = FitForService(picture);
+    if (!fitted) {
+        ShowMessageBox(Cp936("无法识别这个文件：") + FromQString(name) +
+                           Cp936("\r\n它不是图片，或已损坏、过大而无法读取。"),
+                       MessageIcon::kStop);
+        return;
+    }
+    if (fitted->remade) {
+        ShowStatus(QStringLiteral("图片过大，已缩小为 %1×%2")
+                       .arg(fitted->size.width())
+                       .arg(fitted->size.height()));
+    }
+    SendPicture(fitted->bytes);
 }
 
 void MainWindow::RecogniseAddressCommand() {

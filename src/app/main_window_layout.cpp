@@ -62,6 +62,7 @@ MainWindowControls BuildMainWindowControls(QWidget* window) {
     c.statusLabel = Place<QLabel>(c.frame, "透明标签1", {43, 240, 160, 32}, true, Caption("澄溪"));
     c.statusLabel->setAutoFillBackground(false);
     c.statusLabel->setAttribute(Qt::WA_TranslucentBackground);
+    c.statusLabel->setWordWrap(true);
     c.hotKeyLabel =
         Place<QLabel>(c.frame, "标签2", {12, 307, 56, 24}, false, Caption("图片地址："));
     c.url = new StoredText("url", c.frame);

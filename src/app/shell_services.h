@@ -26,8 +26,8 @@ struct ShellServices {
     // The BMP file bytes of the confirmed selection (TakeCapturedBmp); empty when none.
     std::function<Bytes()> capturedBmp;
     // The recognition job in mode 1 (imageBytes) or 2 (the address in the box url). Runs on a
-    // new worker thread of its own.
-    std::function<void(int mode)> recognitionJob;
+    // new worker thread of its own. Returns why no text could be read (local text), or empty.
+    std::function<Text(int mode)> recognitionJob;
     // The body of a GET of an image address (InetClient); empty on failure. Blocks.
     std::function<Bytes(const Text& url)> fetchAddress;
     // The token check at start. Runs on a new worker thread of its own.

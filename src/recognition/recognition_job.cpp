@@ -14,6 +14,8 @@
 namespace vt {
 namespace {
 
+// What a failed job says when the service could not be made to serve; the user has heard why.
+constexpr char kServiceUnavailable[] = "识别服务无法使用";
 constexpr std::string_view kInvalidTokenAnswer =
     "{\"error_code\":110,\"error_msg\":\"Access token invalid or no longer valid\"}";
 
@@ -22,16 +24,18 @@ Text ParameterValue(const WorkerContext& context, int mode) {
     return UrlEncode(Base64Encode(*context.values->imageBytes.Snapshot()), true, true);
 }
 
-void TellNoAnswer(const WorkerContext& context) {
-    context.Tell("遇到不可抗拒的未知错误\r\n请尝试删除运行目录下的log.ini以解决问题",
-                 MessageIcon::kStop, "程序出现不可逆的错误！");
+Text TellNoAnswer(const WorkerContext& context) {
+    const Text text = "遇到不可抗拒的未知错误\r\n请尝试删除运行目录下的log.ini以解决问题";
+    context.Tell(text, MessageIcon::kStop, "程序出现不可逆的错误！");
+    return text;
 }
 
-void TellNoAnswerInTime(const WorkerContext& context) {
-    context.Tell("识别服务在 " + std::to_string(kAnswerWaitSeconds) +
-                     " 秒内没有给出结果，这次截图的文字未能识别。\r\n"
-                     "请稍后重试，或框选较小的区域。",
-                 MessageIcon::kStop, "识别超时");
+Text TellNoAnswerInTime(const WorkerContext& context) {
+    const Text text = "识别服务在 " + std::to_string(kAnswerWaitSeconds) +
+                      " 秒内没有给出结果，这次截图的文字未能识别。\r\n"
+                      "请稍后重试，或框选较小的区域。";
+    context.Tell(text, MessageIcon::kStop, "识别超时");
+    return text;
 }
 
 // The failures after which the service itself may be at fault: gone, or not the one the program
@@ -60,20 +64,19 @@ Text AnswerOf(const WorkerContext& context, const Text& value, bool& told,
 
 // The answers in image mode that the user must hear of at once. An empty answer (no network,
 // request failed) is reported but does not end the program: that would throw away the unsaved
-// result text.
-void CheckImageAnswer(const WorkerContext& context, const Text& answer, bool told,
+// result text. Returns what the user was told, empty when nothing went wrong.
+Text CheckImageAnswer(const WorkerContext& context, const Text& answer, bool told,
                       RequestFailure failure) {
     if (answer == kInvalidTokenAnswer) {
-        context.Tell("当前Key已过期或被人使用，正在尝试获取新的Key！", MessageIcon::kStop,
-                     "Key验证失败");
+        const Text text = "当前Key已过期或被人使用，正在尝试获取新的Key！";
+        context.Tell(text, MessageIcon::kStop, "Key验证失败");
         StartRenewalAfterRejection(context);
-    } else if (answer.empty() && !told) {
-        if (failure == RequestFailure::kTimeout) {
-            TellNoAnswerInTime(context);
-        } else {
-            TellNoAnswer(context);
-        }
+        return text;
     }
+    if (!answer.empty()) return {};
+    if (told) return kServiceUnavailable;
+    return failure == RequestFailure::kTimeout ? TellNoAnswerInTime(context)
+                                               : TellNoAnswer(context);
 }
 
 // The text of one recognised line; NUL characters of the answer are dropped (no character of
@@ -86,16 +89,19 @@ Text LineText(JsonDocument& document, long long index) {
 
 }  // namespace
 
-void RecognitionJob(const WorkerContext& context, int mode) {
+Text RecognitionJob(const WorkerContext& context, int mode) {
     JsonDocument document(context.scriptEngines);
     bool told = false;
     RequestFailure failure = RequestFailure::kNone;
     const Text answer = AnswerOf(context, ParameterValue(context, mode), told, failure);
-    if (mode == kImageMode) CheckImageAnswer(context, answer, told, failure);
+    Text failed;
+    if (mode == kImageMode) failed = CheckImageAnswer(context, answer, told, failure);
 
     // An answer that cannot be read (an error page, beyond the document's bound, or no engine
     // free while earlier answers run out their time) would otherwise look like "no text found".
-    if (!document.Load(answer) && mode == kImageMode && !answer.empty()) TellNoAnswer(context);
+    if (!document.Load(answer) && mode == kImageMode && !answer.empty()) {
+        failed = TellNoAnswer(context);
+    }
     // Every line takes bytes of the answer, so a count beyond its length can only come from an
     // answer that redefined the counting script; it must not keep the job appending forever.
     const long long lines =
@@ -117,6 +123,7 @@ void RecognitionJob(const WorkerContext& context, int mode) {
     context.window->SetProgressPosition(100);
     context.window->SetTimerPeriod(0);
     document.Destroy();
+    return failed;
 }
 
 }  // namespace vt

@@ -15,7 +15,8 @@ inline constexpr int kAddressMode = 2;
 // by CR LF when keepLineBreaks is set, with LineJoint's space between Latin words (the first line
 // against the box's text); in other modes each followed by CR LF. Then leaves the progress bar full
 // and stops its timer. In image mode the invalid-token answer starts the token renewal, and an
-// empty answer or one that cannot be read is reported to the user.
-void RecognitionJob(const WorkerContext& context, int mode);
+// empty answer or one that cannot be read is reported to the user. Returns why no text could be
+// read, as the user was told (local text), or empty text when the service answered.
+Text RecognitionJob(const WorkerContext& context, int mode);
 
 }  // namespace vt

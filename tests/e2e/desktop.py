@@ -92,6 +92,17 @@ def own_clipboard(text):
     return owner
 
 
+def own_clipboard_as(target, data):
+    """Offers `data` (bytes) on the clipboard as the type `target` (image/png, text/uri-list),
+    as another program would; returns the owning process."""
+    owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", target],
+                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    owner.stdin.write(data)
+    owner.stdin.close()
+    return owner
+
+
 def screenshot(path):
     run("import", "-window", "root", path, timeout=30)
 

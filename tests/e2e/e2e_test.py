@@ -164,6 +164,14 @@ def recognised(text):
     return "Veltrace" in text and "识别" in text
 
 
+def text_on_clipboard():
+    """The clipboard's text; empty while another program offers something else there."""
+    try:
+        return d.clipboard_text()
+    except UnicodeDecodeError:
+        return ""
+
+
 def capture_text_region(confirm="double-click", start_with="F4", program=None,
                         region=(TEXT_AT[0] - 10, TEXT_AT[1] - 10, 710, 160)):
     """Selects the test's text picture (or another region: left, top, width, height) on the
@@ -485,6 +493,45 @@ class Suite:
         finally:
             program.close()
             owner.terminate()
+
+    def test_pasted_picture_and_files(self):
+        """Ctrl+V reads a picture copied in another program, and image files copied in a file
+        manager one after the other; a copied file that is no picture is named in a message."""
+        self.start_service()
+        program = self.start_program(self.program_dir("paste"))
+        picture = os.path.join(self.work, "pasted.png")
+        d.render_text_image(picture, LATIN_LINES[:2])
+        notes = os.path.join(self.work, "notes.txt")
+        with open(notes, "w") as text:
+            text.write("not a picture\n")
+        owners = []
+        try:
+            d.wait_until(lambda: read_ini(program.ini).get(("access_token", "apikey")), 20,
+                         "a token")
+            recognitions = self.service.recognitions()
+            program.click_control(*CLEAR_BUTTON)  # the window has focus, not the result box
+            with open(picture, "rb") as png:
+                owners.append(d.own_clipboard_as("image/png", png.read()))
+            time.sleep(0.5)
+            d.key("ctrl+v")
+            d.wait_until(lambda: "Veltrace 2026" in text_on_clipboard(), 30,
+                         "the pasted picture's text on the clipboard")
+            assert self.service.recognitions() == recognitions + 1
+
+            program.click_control(*CLEAR_BUTTON)
+            uris = f"file://{notes}\r\nfile://{picture}\r\n".encode()
+            owners.append(d.own_clipboard_as("text/uri-list", uris))
+            time.sleep(0.5)
+            d.focus(program.window)
+            d.key("ctrl+v")
+            d.confirm_message("信息：")  # notes.txt
+            d.wait_until(lambda: "Veltrace 2026" in text_on_clipboard(), 30,
+                         "the copied file's text on the clipboard")
+            assert self.service.recognitions() == recognitions + 2, "the text file was sent"
+        finally:
+            program.close()
+            for owner in owners:
+                owner.terminate()
 
 
 def run_scenarios(suite, names, tag, after_each=lambda: None, stop_at_failure=False,

@@ -18,6 +18,14 @@ std::vector<std::pair<int, Bytes>> Recording::Jobs() {
     return jobs;
 }
 
+void Recording::ReleaseJobs() {
+    {
+        std::lock_guard lock(mutex);
+        holdJobs = false;
+    }
+    jobsReleased.notify_all();
+}
+
 void AppFixture::SetUp() {
     ASSERT_TRUE(directory.isValid());
     SetMessageBoxHook(
@@ -41,8 +49,10 @@ void AppFixture::SetUp() {
     services.recognitionJob = [recording = recording, values = &values](int mode) {
         // The job reads imageBytes on its own thread, as the real one does.
         Bytes image = values->imageBytes.Get();
-        std::lock_guard lock(recording->mutex);
+        std::unique_lock lock(recording->mutex);
         recording->jobs.emplace_back(mode, std::move(image));
+        recording->jobsReleased.wait(lock, [&] { return !recording->holdJobs; });
+        return recording->jobFailure;
     };
     services.fetchAddress = [this](const Text& url) {
         std::lock_guard lock(recording->mutex);
@@ -58,6 +68,7 @@ void AppFixture::SetUp() {
 }
 
 void AppFixture::TearDown() {
+    recording->ReleaseJobs();
     SetMessageBoxHook({});
     if (window->Viewer()) window->Viewer()->close();
     // Let queued work of this test finish before the window goes.
@@ -88,6 +99,9 @@ Bytes PngBytes(int width, int height, QRgb colour) {
 }
 Bytes BmpBytes(int width, int height, QRgb colour) {
     return Encode(width, height, colour, "bmp");
+}
+Bytes JpegBytes(int width, int height, QRgb colour) {
+    return Encode(width, height, colour, "jpg");
 }
 
 bool IsJpeg(const Bytes& bytes) {

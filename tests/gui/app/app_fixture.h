@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -31,9 +32,14 @@ struct Recording {
     std::vector<std::pair<int, Bytes>> jobs;  // mode and the imageBytes the job would send
     std::vector<Text> fetchedAddresses;
     int checkTokenRuns = 0;
+    // While held, each job stays running after it has been recorded.
+    bool holdJobs = false;
+    Text jobFailure;  // what each job returns
+    std::condition_variable jobsReleased;
 
     std::vector<Message> Messages();
     std::vector<std::pair<int, Bytes>> Jobs();
+    void ReleaseJobs();
 };
 
 class AppFixture : public testing::Test {
@@ -61,6 +67,7 @@ class AppFixture : public testing::Test {
 // Encoded test pictures.
 Bytes PngBytes(int width, int height, QRgb colour);
 Bytes BmpBytes(int width, int height, QRgb colour);
+Bytes JpegBytes(int width, int height, QRgb colour);
 bool IsJpeg(const Bytes& bytes);
 
 }  // namespace vt::test

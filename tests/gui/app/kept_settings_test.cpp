@@ -1,4 +1,5 @@
-// The switches kept across starts: "保留换行" in the result box's context menu, "压缩图片" and
+// The switches kept across starts: "保留换行" and "识别完成后通知" in the result box's context
+// menu, "压缩图片" and
 // "截图并隐藏窗口", in a section of their own in log.ini beside the token store's.
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -51,11 +52,13 @@ TEST_F(KeptSettingsTest, SwitchesAreKeptAcrossStartsBesideTheTokenCache) {
     auto first = Start(firstValues);
     const MainWindowControls& c = first->Controls();
     EXPECT_FALSE(first->KeepLineBreaksAction()->isChecked());
+    EXPECT_TRUE(first->NotifyAction()->isChecked());
     EXPECT_TRUE(c.compress->isChecked());
     EXPECT_TRUE(c.hideWhileCapturing->isChecked());
     EXPECT_EQ(IniBytes(), kTokenCache);  // nothing written until the user changes a switch
 
     first->KeepLineBreaksAction()->trigger();
+    first->NotifyAction()->trigger();
     c.compress->click();
     c.hideWhileCapturing->click();
     EXPECT_TRUE(firstValues.keepLineBreaks);
@@ -67,6 +70,7 @@ TEST_F(KeptSettingsTest, SwitchesAreKeptAcrossStartsBesideTheTokenCache) {
     auto second = Start(secondValues);
     EXPECT_TRUE(second->KeepLineBreaksAction()->isChecked());
     EXPECT_TRUE(secondValues.keepLineBreaks);
+    EXPECT_FALSE(second->NotifyAction()->isChecked());
     EXPECT_FALSE(second->Controls().compress->isChecked());
     EXPECT_FALSE(second->Controls().hideWhileCapturing->isChecked());
 
@@ -98,7 +102,7 @@ TEST_F(KeptSettingsTest, SwitchesOutliveAStaleTokenCache) {
     EXPECT_FALSE(std::filesystem::exists(ini));  // nothing but defaults: no file
 }
 
-TEST_F(KeptSettingsTest, ResultBoxMenuOffersKeepLineBreaks) {
+TEST_F(KeptSettingsTest, ResultBoxMenuOffersItsSwitches) {
     ProcessValues values;
     auto window = Start(values);
     window->show();
@@ -112,7 +116,8 @@ TEST_F(KeptSettingsTest, ResultBoxMenuOffersKeepLineBreaks) {
         menu->close();
     });
     emit window->Controls().resultBox->customContextMenuRequested(QPoint(10, 10));
-    EXPECT_EQ(shown, QStringList{QString::fromUtf8("保留换行")});
+    EXPECT_EQ(shown,
+              (QStringList{QString::fromUtf8("识别完成后通知"), QString::fromUtf8("保留换行")}));
 }
 
 }  // namespace

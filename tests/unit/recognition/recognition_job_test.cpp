@@ -51,7 +51,7 @@ class RecognitionServiceTest : public testing::Test {
 TEST_F(RecognitionServiceTest, ImageModeRunsTheLinesTogetherAsWords) {
     worker_.values.imageBytes.Set(TestImage("three_lines.png"));
 
-    RecognitionJob(worker_.context, kImageMode);
+    EXPECT_EQ(RecognitionJob(worker_.context, kImageMode), "");  // no failure
 
     test::RecordingMainWindow& window = worker_.window;
     EXPECT_EQ(window.ControlText(control::kResultBox), "one two three");
@@ -132,7 +132,8 @@ TEST(RecognitionWithoutServiceTest, EmptyAnswerIsReportedAndTheWindowKept) {
     worker.window.SetControlText(control::kRecognitionAnswer, "previous answer");
     worker.values.imageBytes.Set(TestImage("three_lines.png"));
 
-    RecognitionJob(worker.context, kImageMode);
+    // The job says why it failed, as the user was told.
+    EXPECT_EQ(RecognitionJob(worker.context, kImageMode), EmptyAnswerMessage().text);
 
     EXPECT_EQ(worker.window.ControlText(control::kRecognitionAnswer), "");
     EXPECT_EQ(worker.window.Messages(), std::vector<test::RecordedMessage>{EmptyAnswerMessage()});
