@@ -13,6 +13,9 @@ struct ReadCharacter {
     float confidence = 0;    // 0..1
     double gapBefore = 0;    // the empty space before it on the screen, in heights of the ink
     bool spaceRead = false;  // the recognizer read a space before it
+    // The first of a piece the detector found apart from the one before (further apart than
+    // any letters of one word): a word starts here.
+    bool startsPiece = false;
 };
 
 // Where words end, from the gap before a character (in ink heights):

@@ -505,5 +505,18 @@ TEST_F(PreparedModels, ReadsRenderedScreenContentLineByLine) {
     EXPECT_EQ(*lines, std::vector<std::string>(mixed.begin(), mixed.end() - 1));
 }
 
+// A piece the detector finds apart from the one before starts a word, also where a monospaced
+// font leaves wide gaps around narrow letters (a time before a button, a line-number gutter).
+TEST_F(PreparedModels, APieceApartStartsAWord) {
+    const std::vector<std::string> lines = {"2024-03-18 14:25    OK", "12    return total;"};
+    for (int size : {11, 13, 15}) {
+        auto read =
+            Recognise(test::RenderScene({lines, "DejaVu Sans Mono", size, 0x202020, 0xFFFFFF}));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, (std::vector<std::string>{"2024-03-18 14:25 OK", "12 return total;"}))
+            << size;
+    }
+}
+
 }  // namespace
 }  // namespace vt::ocrd
