@@ -55,8 +55,8 @@ void AppendCharacters(const cv::Mat& piece, const std::vector<LineSymbol>& symbo
     auto gaps = GapsBefore(ink, centres);
     bool afterAnother = !characters.empty();
     for (std::size_t i = 0; i < read.size(); ++i) {
-        characters.push_back({read[i].code, read[i].confidence, gaps[i], i > 0 && spaceRead[i - 1],
-                              i == 0 && afterAnother});
+        characters.push_back({read[i].code, read[i].confidence, gaps[i], ink.height,
+                              i > 0 && spaceRead[i - 1], i == 0 && afterAnother});
     }
 }
 

@@ -89,7 +89,8 @@ bool IsWordGap(const ReadCharacter& before, const ReadCharacter& after, double m
     if (chinese == 2) return after.gapBefore >= kChineseWordGap;
     if (chinese == 1) return after.gapBefore >= kWordGap;
     return (after.spaceRead && after.gapBefore >= kReadSpaceGap) ||
-           after.gapBefore >= std::max(kWordGap, kWordGapOverLetterGap * medianGap);
+           (after.gapBefore >= std::max(kWordGap, kWordGapOverLetterGap * medianGap) &&
+            after.gapBefore * after.inkHeight >= kMinUnreadWordGapPixels);
 }
 
 float MeanConfidence(const std::vector<ReadCharacter>& characters, std::size_t begin,

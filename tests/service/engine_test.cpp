@@ -221,6 +221,8 @@ TEST(GapsBefore, TheWidestEmptyRunBetweenTwoSymbolsInInkHeights) {
     // A centre inside a word gap: the gap counts before that symbol only, not after it too.
     EXPECT_EQ(GapsBefore(ink("##....##.##"), {1, 5, 10}), (std::vector<double>{0, 0.4, 0.1}));
     EXPECT_EQ(GapsBefore(ink("#"), {}), std::vector<double>{});
+    // A first or last centre in the margin beside its glyph: the margin is no gap.
+    EXPECT_EQ(GapsBefore(ink("....#.#.#....."), {2, 6, 12}), (std::vector<double>{0, 0.1, 0.1}));
 }
 
 TEST(InkOf, FindsTheTextBandDarkOnLightAndLightOnDark) {
