@@ -520,5 +520,26 @@ TEST_F(PreparedModels, APieceApartStartsAWord) {
     }
 }
 
+// Words with doubled letters and digits at every common UI size, alone on a line and among
+// other lines (read on the detector's boxes): each comes back whole, no letter lost and no space
+// inside it.
+TEST_F(PreparedModels, WordsWithDoubledLettersAtSmallSizes) {
+    const std::vector<std::string> words = {"settings", "Cookie", "address",  "100",
+                                            "2000",     "coffee", "Apply all"};
+    for (const char* family : {"Noto Sans CJK SC", "DejaVu Sans"}) {
+        for (int size = 11; size <= 16; ++size) {
+            for (const std::string& word : words) {
+                auto alone =
+                    Recognise(test::RenderScene({{word}, family, size, 0x202020, 0xFFFFFF}));
+                ASSERT_TRUE(alone);
+                EXPECT_EQ(*alone, std::vector<std::string>{word}) << family << " " << size;
+            }
+            auto lines = Recognise(test::RenderScene({words, family, size, 0x202020, 0xFFFFFF}));
+            ASSERT_TRUE(lines);
+            EXPECT_EQ(*lines, words) << family << " " << size;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vt::ocrd
