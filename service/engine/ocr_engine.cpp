@@ -53,10 +53,10 @@ void AppendCharacters(const cv::Mat& piece, const std::vector<LineSymbol>& symbo
     std::vector<double> centres;
     for (const LineSymbol& symbol : read) centres.push_back(symbol.centre);
     auto gaps = GapsBefore(ink, centres);
-    if (!gaps.empty() && !characters.empty()) gaps[0] = kMaxPieceGap;
+    bool afterAnother = !characters.empty();
     for (std::size_t i = 0; i < read.size(); ++i) {
-        characters.push_back(
-            {read[i].code, read[i].confidence, gaps[i], i > 0 && spaceRead[i - 1]});
+        characters.push_back({read[i].code, read[i].confidence, gaps[i], ink.height,
+                              i > 0 && spaceRead[i - 1], i == 0 && afterAnother});
     }
 }
 

@@ -72,20 +72,25 @@ bool IsCjkPunctuation(char32_t c) {
            (c >= 0xFF5B && c <= 0xFF65) || (c >= 0xFE30 && c <= 0xFE4F);
 }
 
+// The median gap between the characters of a piece.
 double MedianGap(const std::vector<ReadCharacter>& characters) {
     std::vector<double> gaps;
-    for (std::size_t i = 1; i < characters.size(); ++i) gaps.push_back(characters[i].gapBefore);
+    for (std::size_t i = 1; i < characters.size(); ++i) {
+        if (!characters[i].startsPiece) gaps.push_back(characters[i].gapBefore);
+    }
     if (gaps.empty()) return 0;
     std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
     return gaps[gaps.size() / 2];
 }
 
 bool IsWordGap(const ReadCharacter& before, const ReadCharacter& after, double medianGap) {
+    if (after.startsPiece) return true;
     int chinese = IsCjk(before.code) + IsCjk(after.code);
     if (chinese == 2) return after.gapBefore >= kChineseWordGap;
     if (chinese == 1) return after.gapBefore >= kWordGap;
     return (after.spaceRead && after.gapBefore >= kReadSpaceGap) ||
-           after.gapBefore >= std::max(kWordGap, kWordGapOverLetterGap * medianGap);
+           (after.gapBefore >= std::max(kWordGap, kWordGapOverLetterGap * medianGap) &&
+            after.gapBefore * after.inkHeight >= kMinUnreadWordGapPixels);
 }
 
 float MeanConfidence(const std::vector<ReadCharacter>& characters, std::size_t begin,

@@ -12,7 +12,11 @@ struct ReadCharacter {
     char32_t code = 0;
     float confidence = 0;    // 0..1
     double gapBefore = 0;    // the empty space before it on the screen, in heights of the ink
+    int inkHeight = 0;       // of its piece, in pixels
     bool spaceRead = false;  // the recognizer read a space before it
+    // The first of a piece the detector found apart from the one before (further apart than
+    // any letters of one word): a word starts here.
+    bool startsPiece = false;
 };
 
 // Where words end, from the gap before a character (in ink heights):
@@ -25,8 +29,11 @@ inline constexpr double kChineseWordGap = 0.45;
 //   spaces inside words have no gap)...
 inline constexpr double kReadSpaceGap = 0.1;
 // ... or the gap is at least kWordGap and this many times the line's median gap, as monospaced
-// fonts leave wide gaps around narrow letters.
+// fonts leave wide gaps around narrow letters, and wider than two pixels: in small text (11 to
+// 14 px) letters whose gap rounds to two whole pixels are a good share of the height apart
+// ("sett ings").
 inline constexpr double kWordGapOverLetterGap = 3.5;
+inline constexpr double kMinUnreadWordGapPixels = 2.5;
 
 // Words (characters between word gaps) whose mean confidence is lower than this are left out:
 // a word cut by the picture's edge or drawn over by something else reads as garbage.

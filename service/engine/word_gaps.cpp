@@ -69,6 +69,9 @@ std::vector<double> GapsBefore(const InkProfile& ink, const std::vector<double>&
     for (int x = 0; x < columns;) {
         int end = x;
         while (end < columns && !ink.columns[static_cast<std::size_t>(end)]) ++end;
+        // The margins before the first glyph and after the last are no gap between symbols,
+        // though the first or last symbol's centre may lie in them.
+        bool margin = x == 0 || end == columns;
         std::size_t owner = 0;
         int most = 0;
         for (std::size_t i = 1; i < spanEnds.size(); ++i) {
@@ -78,7 +81,7 @@ std::vector<double> GapsBefore(const InkProfile& ink, const std::vector<double>&
                 owner = i;
             }
         }
-        if (owner > 0)
+        if (owner > 0 && !margin)
             gaps[owner] = std::max(gaps[owner], static_cast<double>(end - x) / ink.height);
         x = std::max(end, x + 1);
     }

@@ -24,7 +24,8 @@ struct InkProfile {
 InkProfile InkOf(const cv::Mat& crop);
 
 // For each of the symbols read at the columns `centres` (left to right): the widest run of
-// empty columns that lies mostly between it and the one before, in ink heights. 0 for the first.
+// empty columns that lies mostly between it and the one before, in ink heights (the margins
+// before the first glyph and after the last left out). 0 for the first.
 std::vector<double> GapsBefore(const InkProfile& ink, const std::vector<double>& centres);
 
 }  // namespace vt::ocrd

@@ -221,6 +221,8 @@ TEST(GapsBefore, TheWidestEmptyRunBetweenTwoSymbolsInInkHeights) {
     // A centre inside a word gap: the gap counts before that symbol only, not after it too.
     EXPECT_EQ(GapsBefore(ink("##....##.##"), {1, 5, 10}), (std::vector<double>{0, 0.4, 0.1}));
     EXPECT_EQ(GapsBefore(ink("#"), {}), std::vector<double>{});
+    // A first or last centre in the margin beside its glyph: the margin is no gap.
+    EXPECT_EQ(GapsBefore(ink("....#.#.#....."), {2, 6, 12}), (std::vector<double>{0, 0.1, 0.1}));
 }
 
 TEST(InkOf, FindsTheTextBandDarkOnLightAndLightOnDark) {
@@ -503,6 +505,40 @@ TEST_F(PreparedModels, ReadsRenderedScreenContentLineByLine) {
     auto lines = Recognise(whole.copy(0, 0, whole.width(), lastTop + 10));
     ASSERT_TRUE(lines);
     EXPECT_EQ(*lines, std::vector<std::string>(mixed.begin(), mixed.end() - 1));
+}
+
+// A piece the detector finds apart from the one before starts a word, also where a monospaced
+// font leaves wide gaps around narrow letters (a time before a button, a line-number gutter).
+TEST_F(PreparedModels, APieceApartStartsAWord) {
+    const std::vector<std::string> lines = {"2024-03-18 14:25    OK", "12    return total;"};
+    for (int size : {11, 13, 15}) {
+        auto read =
+            Recognise(test::RenderScene({lines, "DejaVu Sans Mono", size, 0x202020, 0xFFFFFF}));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, (std::vector<std::string>{"2024-03-18 14:25 OK", "12 return total;"}))
+            << size;
+    }
+}
+
+// Words with doubled letters and digits at every common UI size, alone on a line and among
+// other lines (read on the detector's boxes): each comes back whole, no letter lost and no space
+// inside it.
+TEST_F(PreparedModels, WordsWithDoubledLettersAtSmallSizes) {
+    const std::vector<std::string> words = {"settings", "Cookie", "address",  "100",
+                                            "2000",     "coffee", "Apply all"};
+    for (const char* family : {"Noto Sans CJK SC", "DejaVu Sans"}) {
+        for (int size = 11; size <= 16; ++size) {
+            for (const std::string& word : words) {
+                auto alone =
+                    Recognise(test::RenderScene({{word}, family, size, 0x202020, 0xFFFFFF}));
+                ASSERT_TRUE(alone);
+                EXPECT_EQ(*alone, std::vector<std::string>{word}) << family << " " << size;
+            }
+            auto lines = Recognise(test::RenderScene({words, family, size, 0x202020, 0xFFFFFF}));
+            ASSERT_TRUE(lines);
+            EXPECT_EQ(*lines, words) << family << " " << size;
+        }
+    }
 }
 
 }  // namespace

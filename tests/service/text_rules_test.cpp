@@ -52,15 +52,20 @@ TEST(ChineseConventions, SpacingAndPunctuationFollowTheirContext) {
 
 // `text` with '_' for a gap of 0.3 ink heights (a space between Latin words), '=' for one of
 // 1.0 (a wide gap), '~' for one of 0.25 (a narrow letter in a monospaced font), '^' for a space
-// the recognizer read over a gap of 0.15 and '!' for one it read with no gap; each character
-// with the next of `confidences` (the last one repeated); `letterGap` between the others.
+// the recognizer read over a gap of 0.15, '!' for one it read with no gap and '|' for the start
+// of a piece the detector found apart; each character with the next of `confidences` (the last
+// one repeated); `letterGap` between the others; the ink `inkHeight` pixels high.
 std::vector<ReadCharacter> Read(std::string_view text, std::vector<float> confidences,
-                                double letterGap = 0.05) {
+                                double letterGap = 0.05, int inkHeight = 20) {
     std::vector<ReadCharacter> characters;
     double gap = letterGap;
-    bool spaceRead = false;
+    bool spaceRead = false, startsPiece = false;
     std::size_t i = 0;
     for (char32_t c : U32(text)) {
+        if (c == U'|') {
+            startsPiece = true;
+            continue;
+        }
         if (std::u32string_view(U"_=~^!").find(c) != std::u32string_view::npos) {
             gap = c == U'_'   ? 0.3
                   : c == U'=' ? 1.0
@@ -70,10 +75,10 @@ std::vector<ReadCharacter> Read(std::string_view text, std::vector<float> confid
             spaceRead = c == U'^' || c == U'!';
             continue;
         }
-        characters.push_back(
-            {c, confidences[std::min(i++, confidences.size() - 1)], gap, spaceRead});
+        characters.push_back({c, confidences[std::min(i++, confidences.size() - 1)], gap, inkHeight,
+                              spaceRead, startsPiece});
         gap = letterGap;
-        spaceRead = false;
+        spaceRead = startsPiece = false;
     }
     return characters;
 }
@@ -85,6 +90,7 @@ TEST(ComposeLine, SpacesFromGapsAndDoubtfulTextLeftOut) {
         std::vector<float> confidences;
         std::string_view expected;
         double letterGap = 0.05;
+        int inkHeight = 20;
     };
     const Case cases[] = {
         {"confident", "int_main(int_argc,", {0.99f}, "int main(int argc,"},
@@ -107,6 +113,15 @@ TEST(ComposeLine, SpacesFromGapsAndDoubtfulTextLeftOut) {
          "int main(int argc,",
          0.15},
         {"a space read over a narrow gap", "brown^fox", {0.99f}, "brown fox"},
+        {"a piece apart starts a word, whatever the letter gaps",
+         "1~4~:~2~5|O~K",
+         {0.99f},
+         "14:25 OK",
+         0.25},
+        {"Chinese pieces apart", "文件|编辑", {0.95f}, "文件 编辑"},
+        // Ink 8 px high: 0.25 of it are two pixels, a letter gap; 11 px high: 0.3 are a space.
+        {"small text: a letter gap of whole pixels", "sett~ings", {0.99f}, "settings", 0.0, 8},
+        {"small text: a space", "Apply_all", {0.99f}, "Apply all", 0.0, 11},
         {"a space read inside a word is none", "j!umps", {0.99f}, "jumps"},
         {"a space's width between Chinese and Latin",
          "版本_Version_5.3",
@@ -115,7 +130,8 @@ TEST(ComposeLine, SpacesFromGapsAndDoubtfulTextLeftOut) {
         {"nothing", "", {1.0f}, ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ComposeLine(Read(c.read, c.confidences, c.letterGap)), c.expected) << c.name;
+        EXPECT_EQ(ComposeLine(Read(c.read, c.confidences, c.letterGap, c.inkHeight)), c.expected)
+            << c.name;
     }
 }
 
