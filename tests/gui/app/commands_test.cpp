@@ -73,10 +73,11 @@ TEST_F(SaveTest, AppendsUtf8TextAndCrLfThenConfirms) {
 
 TEST_F(SaveTest, ExistingFileIsAppendedToAndEmptyBoxWritesCrLf) {
     window->Controls().resultBox->setPlainText(QString());
-    const QString stem = ResultFileStem(QDateTime::currentDateTime());
-    // Whatever second the save lands in, its file exists already.
+    // Whatever second the save lands in, its file exists already: the seconds are counted from
+    // one reading of the clock, so that a second passing meanwhile leaves none out.
+    const QDateTime now = QDateTime::currentDateTime();
     for (int s = 0; s < 3; ++s) {
-        const QString name = ResultFileStem(QDateTime::currentDateTime().addSecs(s)) + ".txt";
+        const QString name = ResultFileStem(now.addSecs(s)) + ".txt";
         QFile file(directory.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("old\r\n");
