@@ -29,6 +29,17 @@ def start_service(binary, certs, threads=2):
     return process, int(line.rsplit(":", 1)[1])
 
 
+def start_service_with_certs(binary, work):
+    """A fresh service on certificates made in `work`, and a TLS context that trusts them."""
+    certs = work + "/certs"
+    subprocess.run(["bash", ROOT + "/scripts/make-certs.sh", certs], check=True,
+                   stdout=subprocess.DEVNULL)
+    context = ssl.create_default_context(cafile=certs + "/ca.pem")
+    context.check_hostname = False
+    process, port = start_service(binary, certs)
+    return process, port, context
+
+
 def memory_kb(pid, field):
     with open(f"/proc/{pid}/status") as status:
         for line in status:
@@ -115,12 +126,7 @@ def figure(times):
 
 def measure(binary, image_body, counts, rounds):
     with tempfile.TemporaryDirectory() as work:
-        certs = work + "/certs"
-        subprocess.run(["bash", ROOT + "/scripts/make-certs.sh", certs], check=True,
-                       stdout=subprocess.DEVNULL)
-        context = ssl.create_default_context(cafile=certs + "/ca.pem")
-        context.check_hostname = False
-        process, port = start_service(binary, certs)
+        process, port, context = start_service_with_certs(binary, work)
         try:
             token_target = "/oauth/2.0/token?grant_type=client_credentials&" + CLIENT
             connection = http.client.HTTPSConnection("127.0.0.1", port, context=context)
@@ -184,12 +190,7 @@ def seconds_to_stop(process):
 def stop_with_trickling_bodies(binary, bodies):
     """Seconds SIGTERM takes to end a fresh service while `bodies` trickle in."""
     with tempfile.TemporaryDirectory() as work:
-        certs = work + "/certs"
-        subprocess.run(["bash", ROOT + "/scripts/make-certs.sh", certs], check=True,
-                       stdout=subprocess.DEVNULL)
-        context = ssl.create_default_context(cafile=certs + "/ca.pem")
-        context.check_hostname = False
-        process, port = start_service(binary, certs)
+        process, port, context = start_service_with_certs(binary, work)
         _, trickling = open_tls(port, context, 0, bodies)
         stop_trickle = threading.Event()
         trickler = threading.Thread(target=trickle, args=(trickling, stop_trickle))
