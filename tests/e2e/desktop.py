@@ -114,7 +114,8 @@ def show_image(path, x, y):
         stdout=subprocess.DEVNULL,
         stderr=subprocess.DEVNULL,
     )
-    wait_window("e2e-text")
+    # display may start slowly on a busy machine (right after a package's installation).
+    wait_window("e2e-text", timeout=60)
     time.sleep(0.3)
     return process
 
